@@ -1,0 +1,95 @@
+#include "line_reader.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+constexpr std::size_t block_size = std::size_t{1} << 20;
+}
+
+file_descriptor& file_descriptor::operator=(file_descriptor&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        fd_ = other.release();
+    }
+    return *this;
+}
+
+file_descriptor::~file_descriptor() { close(); }
+
+int file_descriptor::release() { return std::exchange(fd_, -1); }
+
+bool file_descriptor::close()
+{
+    if (fd_ < 0)
+        return true;
+    return ::close(release()) == 0;
+}
+
+file_descriptor open_for_reading(const std::string& path)
+{
+    return file_descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+}
+
+line_reader::line_reader(int fd) : fd_(fd), buffer_(block_size) {}
+
+// Moves the unread bytes to the front of the buffer, growing it when a
+// single line fills it, and reads one more block behind them.
+bool line_reader::refill()
+{
+    const std::size_t pending = end_ - begin_;
+    if (begin_ > 0) {
+        std::memmove(buffer_.data(), buffer_.data() + begin_, pending);
+        begin_ = 0;
+        end_ = pending;
+    }
+    if (end_ == buffer_.size())
+        buffer_.resize(buffer_.size() * 2);
+    for (;;) {
+        const ssize_t got = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+        if (got > 0) {
+            end_ += static_cast<std::size_t>(got);
+            return true;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        at_end_ = true;
+        return false;
+    }
+}
+
+bool line_reader::next(std::string_view& line)
+{
+    std::size_t searched = 0;  // bytes after begin_ known to hold no line feed
+    for (;;) {
+        const char* start = buffer_.data() + begin_;
+        const std::size_t pending = end_ - begin_;
+        const void* newline = std::memchr(start + searched, '\n', pending - searched);
+        if (newline != nullptr) {
+            const auto length = static_cast<std::size_t>(static_cast<const char*>(newline) - start);
+            line = std::string_view(start, length);
+            begin_ += length + 1;
+            return true;
+        }
+        searched = pending;
+        if (at_end_ || !refill()) {
+            // The last line of a file that does not end in a line feed.
+            if (begin_ == end_)
+                return false;
+            line = std::string_view(buffer_.data() + begin_, end_ - begin_);
+            begin_ = end_;
+            return true;
+        }
+    }
+}
+
+std::string_view without_carriage_return(std::string_view line)
+{
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    return line;
+}

@@ -1,0 +1,184 @@
+#include "pdb_reader.h"
+
+#include "line_reader.h"
+#include "messages.h"
+#include "text_scan.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+// Columns `first` to `first + width - 1` (counted from 1) of `line`, with
+// blanks past the end of the line.
+template <std::size_t width>
+std::string_view padded_columns(std::string_view line, std::size_t first,
+                                std::array<char, width>& storage)
+{
+    storage.fill(' ');
+    const std::string_view present = line.substr(std::min(first - 1, line.size()), width);
+    present.copy(storage.data(), present.size());
+    return std::string_view(storage.data(), width);
+}
+
+bool begins_with(std::string_view text, std::string_view pattern)
+{
+    return strd(text, pattern) == 0;
+}
+
+} // namespace
+
+int strd(std::string_view string, std::string_view pattern)
+{
+    if (pattern.empty())
+        return -1;
+    for (std::size_t i = 0; i < string.size(); ++i) {
+        if (string.substr(i, pattern.size()) == pattern)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool is_atom_record(std::string_view line)
+{
+    return strd(line.substr(0, 6), "ATOM") >= 0;  //  1 -  6 Record name
+}
+
+backbone_atom backbone_atom_of(std::string_view line)
+{
+    std::array<char, 4> storage;
+    const std::string_view name = padded_columns(line, 13, storage);  // 13 - 16 Atom name
+    if (begins_with(name, " N "))
+        return backbone_atom::n;
+    if (begins_with(name, " CA "))
+        return backbone_atom::ca;
+    if (begins_with(name, " C "))
+        return backbone_atom::c;
+    return backbone_atom::none;
+}
+
+char chain_of(std::string_view line)
+{
+    return line.size() >= 22 ? line[21] : ' ';  // 22 Chain identifier
+}
+
+std::string_view remainder_of(std::string_view line)
+{
+    return line.size() > 22 ? line.substr(22) : std::string_view();  // 23 - end
+}
+
+bool take_coordinates(std::string_view& text, vec3& position)
+{
+    vec3 parsed;
+    if (!take_float(text, parsed.x) || !take_float(text, parsed.y) || !take_float(text, parsed.z))
+        return false;
+    position = parsed;
+    return true;
+}
+
+bool parse_remainder(std::string_view remainder, std::string_view& label, vec3& position)
+{
+    const std::string_view word = take_word(remainder);
+    if (word.empty() || !take_coordinates(remainder, position))
+        return false;
+    label = word;
+    return true;
+}
+
+bool chain_selects(std::string_view chain_argument, char chain)
+{
+    if (strd(chain_argument, no_chain_mark) >= 0)
+        return true;
+    return chain_argument.size() == 1 && chain_argument[0] == chain;
+}
+
+void helix_walk::take(backbone_atom atom, const label_roles& roles, const vec3& position)
+{
+    if (atom == backbone_atom::n) {
+        if (roles.bgn_hlx1)
+            slot_ = helix_1_first_slot;
+        else if (roles.bgn_hlx2)
+            slot_ = helix_2_first_slot;
+    }
+    if (slot_ == outside)
+        return;
+    residue_slot& residue = table_[static_cast<std::size_t>(slot_)];
+    switch (atom) {
+    case backbone_atom::n:
+        residue.n = position;
+        break;
+    case backbone_atom::ca:
+        residue.ca = position;
+        break;
+    case backbone_atom::c:
+        residue.c = position;
+        close_residue(roles);
+        break;
+    case backbone_atom::none:
+        break;
+    }
+}
+
+// After the C atom of a residue: close helix 1 or helix 2 at its end label
+// or at its last slot, or go on to the next slot.
+void helix_walk::close_residue(const label_roles& roles)
+{
+    constexpr int helix_1_last_slot = helix_1_first_slot + slots_per_helix - 1;
+    constexpr int helix_2_last_slot = helix_2_first_slot + slots_per_helix - 1;
+    if (roles.end_hlx1 || slot_ == helix_1_last_slot) {
+        last_slot_1_ = slot_;
+        slot_ = outside;
+    } else if (roles.end_hlx2 || slot_ == helix_2_last_slot) {
+        last_slot_2_ = slot_;
+        slot_ = outside;
+        finished_ = true;
+    } else {
+        ++slot_;
+    }
+}
+
+void exit_unreadable_structure(const std::string& pdb_file)
+{
+    print("tiltpair: can't open file " + pdb_file + "\n" +
+          "or input filelist may be formatted incorrectly.\n" + "Exiting.\n");
+    std::exit(1);
+}
+
+int read_pdb(std::string_view bgn_hlx1, std::string_view end_hlx1,
+             std::string_view bgn_hlx2, std::string_view end_hlx2,
+             std::string_view chain, const std::string& pdb_file,
+             backbone_table& table, int& last_slot_1, int& last_slot_2)
+{
+    const file_descriptor file = open_for_reading(pdb_file);
+    if (!file.is_open())
+        exit_unreadable_structure(pdb_file);
+
+    helix_walk walk(table, last_slot_1, last_slot_2);
+    line_reader lines(file.get());
+    std::string_view line;
+    while (!walk.finished() && lines.next(line)) {
+        line = without_carriage_return(line);
+        // Cheap tests first: most records are passed over on their name.
+        if (!is_atom_record(line))
+            continue;
+        const backbone_atom atom = backbone_atom_of(line);
+        if (atom == backbone_atom::none || !chain_selects(chain, chain_of(line)))
+            continue;
+        std::string_view remainder = remainder_of(line);
+        const std::string_view label = take_word(remainder);
+        label_roles roles;
+        roles.bgn_hlx1 = label == bgn_hlx1;
+        roles.bgn_hlx2 = label == bgn_hlx2;
+        const bool opens_helix = atom == backbone_atom::n && (roles.bgn_hlx1 || roles.bgn_hlx2);
+        // Outside any helix only the N atom of a start residue does anything.
+        if (!walk.inside_helix() && !opens_helix)
+            continue;
+        vec3 position;
+        if (label.empty() || !take_coordinates(remainder, position))
+            continue;
+        roles.end_hlx1 = label == end_hlx1;
+        roles.end_hlx2 = label == end_hlx2;
+        walk.take(atom, roles, position);
+    }
+    return 0;
+}

@@ -1,0 +1,85 @@
+// The pieces of the structure reader: the fields of a PDB atom record and
+// the walk that fills the backbone table with two helices.
+#pragma once
+
+#include "tiltpair.h"
+
+#include <string_view>
+
+// The backbone atom that an atom record holds, by its atom name.
+enum class backbone_atom : unsigned char { none, n, ca, c };
+
+// Record name (columns 1-6) holds "ATOM": an atom record. HETATM is not one.
+bool is_atom_record(std::string_view line);
+
+// The backbone atom named in columns 13-16: " N " for N, " CA " for CA,
+// " C " for C (so not NE, CB or CA for C). Columns past the end of a short
+// line read as blanks.
+backbone_atom backbone_atom_of(std::string_view line);
+
+// The chain identifier, column 22; a blank when the line is shorter.
+char chain_of(std::string_view line);
+
+// The rest of the record from column 23 on: residue label and coordinates.
+std::string_view remainder_of(std::string_view line);
+
+// Reads three numbers off the front of `text` as " %f %f %f" does. False,
+// with `position` unchanged, when any of them is missing.
+bool take_coordinates(std::string_view& text, vec3& position);
+
+// Reads the residue label and the three coordinates off a record's remainder,
+// as "%s %f %f %f" does. False when any of the four is missing.
+bool parse_remainder(std::string_view remainder, std::string_view& label, vec3& position);
+
+// Whether an atom record of `chain` takes part: every record when the chain
+// argument contains "!", otherwise only a chain argument of exactly that one
+// character selects it.
+bool chain_selects(std::string_view chain_argument, char chain);
+
+// The residue labels that name the two helices.
+struct helix_labels {
+    std::string_view bgn_hlx1;
+    std::string_view end_hlx1;
+    std::string_view bgn_hlx2;
+    std::string_view end_hlx2;
+};
+
+// What the residue label of one record is to the two helices.
+struct label_roles {
+    bool bgn_hlx1 = false;
+    bool end_hlx1 = false;
+    bool bgn_hlx2 = false;
+    bool end_hlx2 = false;
+};
+
+// The reading of one structure: the current slot moves as backbone atoms of
+// the selected chain come by in file order. A helix opens at the N atom of
+// its start residue; the slot advances at each C atom; a helix closes at the
+// C atom of its end residue or of its 100th residue. Reading is over once
+// helix 2 is closed.
+class helix_walk {
+public:
+    helix_walk(backbone_table& table, int& last_slot_1, int& last_slot_2)
+        : table_(table), last_slot_1_(last_slot_1), last_slot_2_(last_slot_2) {}
+
+    // One backbone atom of a record that passed the chain test and parsed.
+    void take(backbone_atom atom, const label_roles& roles, const vec3& position);
+
+    // Whether a helix is open, so that every backbone atom counts.
+    bool inside_helix() const { return slot_ != outside; }
+    bool finished() const { return finished_; }
+
+private:
+    static constexpr int outside = -1;
+    void close_residue(const label_roles& roles);
+
+    backbone_table& table_;
+    int& last_slot_1_;
+    int& last_slot_2_;
+    int slot_ = outside;
+    bool finished_ = false;
+};
+
+// Prints the three lines for a structure file that cannot be opened and ends
+// the program with exit status 1.
+[[noreturn]] void exit_unreadable_structure(const std::string& pdb_file);

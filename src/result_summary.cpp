@@ -1,0 +1,136 @@
+#include "result_summary.h"
+
+#include "line_reader.h"
+#include "messages.h"
+#include "result_file.h"
+#include "text_scan.h"
+#include "tiltpair.h"
+
+#include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+// "%*s %f %*s %f": a word, a number, a word, a number.
+bool parse_value_line(std::string_view line, float& angle, float& distance)
+{
+    return !take_word(line).empty() && take_float(line, angle) &&
+           !take_word(line).empty() && take_float(line, distance);
+}
+
+struct mean_and_deviation {
+    float mean;
+    float std_dev;
+};
+
+template <typename Value>
+mean_and_deviation mean_and_deviation_of(const std::vector<result_reader::entry>& entries,
+                                         Value value_of)
+{
+    const auto n = static_cast<float>(entries.size());
+    float sum = 0.0f;
+    for (const auto& e : entries)
+        sum += value_of(e);
+    const float mean = sum / n;
+    float squares = 0.0f;
+    for (const auto& e : entries) {
+        const float deviation = value_of(e) - mean;
+        squares += static_cast<float>(std::pow(static_cast<double>(deviation), 2.0));
+    }
+    const float variance = squares / n;
+    return {mean, static_cast<float>(std::sqrt(static_cast<double>(variance)))};
+}
+
+// Reads every line of a regular file; other files (devices, pipes) hold no
+// result blocks to read back.
+void read_results(int fd, result_reader& reader)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        line_reader lines(fd);
+        std::string_view line;
+        while (lines.next(line))
+            reader.add_line(line);
+    }
+    reader.finish();
+}
+
+} // namespace
+
+void result_reader::add_line(std::string_view line)
+{
+    switch (line_in_group_) {
+    case 0:
+        first_line_.assign(line);
+        line_in_group_ = 1;
+        break;
+    case 1:
+        take_value_line(line);
+        line_in_group_ = 2;
+        break;
+    default:
+        line_in_group_ = 0;
+        break;
+    }
+}
+
+void result_reader::finish()
+{
+    if (line_in_group_ == 1)
+        take_value_line(first_line_);
+    line_in_group_ = 0;
+}
+
+void result_reader::take_value_line(std::string_view line)
+{
+    float angle = 0.0f;
+    float distance = 0.0f;
+    if (parse_value_line(line, angle, distance))
+        entries_.push_back({angle, distance});
+}
+
+summary_statistics summarize(const std::vector<result_reader::entry>& entries)
+{
+    summary_statistics statistics;
+    statistics.count = entries.size();
+    if (entries.empty())
+        return statistics;
+    const auto angles = mean_and_deviation_of(entries, [](const auto& e) { return e.angle; });
+    const auto distances = mean_and_deviation_of(entries, [](const auto& e) { return e.distance; });
+    statistics.mean_angle = angles.mean;
+    statistics.std_dev_angle = angles.std_dev;
+    statistics.mean_distance = distances.mean;
+    statistics.std_dev_distance = distances.std_dev;
+    return statistics;
+}
+
+std::string summary_block(const summary_statistics& statistics)
+{
+    std::string value_line;
+    if (statistics.count == 0) {
+        value_line = "Angle      n/a +/-      n/a   Distance      n/a +/-      n/a\n";
+    } else {
+        value_line = "Angle " + fixed_3(statistics.mean_angle) + " +/- " +
+                     fixed_3(statistics.std_dev_angle) + "   Distance " +
+                     fixed_3(statistics.mean_distance) + " +/- " +
+                     fixed_3(statistics.std_dev_distance) + "\n";
+    }
+    return std::string(60, '_') + "\n" +
+           "\nAverage" + std::string(13, ' ') + "Std dev" + std::string(26, ' ') + "Std dev \n" +
+           value_line +
+           "\n" + std::string(72, '_') + "\n\n" +
+           "Values will be invalid if output file was not empty at start of program.\n\n";
+}
+
+void calc_avg(const std::string& output_file)
+{
+    // Read back from the start; the summary goes at the end of the file.
+    file_descriptor file(::open(output_file.c_str(), O_RDWR | O_APPEND | O_CLOEXEC));
+    if (!file.is_open())
+        exit_cant_open(output_file);
+    result_reader reader;
+    read_results(file.get(), reader);
+    if (!append_whole(file.get(), summary_block(summarize(reader.entries()))) || !file.close())
+        exit_cant_write(output_file);
+}

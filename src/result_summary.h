@@ -1,0 +1,50 @@
+// The summary of a result file: mean and population standard deviation of
+// the angles and distances of its result blocks.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Takes the lines of a result file in order, three to a group, as result
+// blocks come: a "File" line, a value line, an empty line. A group is an
+// entry when its second line reads as a word, a number, a word and a number
+// (the value line "Angle <angle>   Distance <distance>"); any other group
+// (the three groups of an earlier summary block, stray text) is not. When
+// the file ends after the first line of a group, that line is read instead.
+class result_reader {
+public:
+    void add_line(std::string_view line);
+    // Call once after the last line.
+    void finish();
+
+    struct entry {
+        float angle;
+        float distance;
+    };
+    const std::vector<entry>& entries() const { return entries_; }
+
+private:
+    void take_value_line(std::string_view line);
+
+    std::size_t line_in_group_ = 0;
+    std::string first_line_;
+    std::vector<entry> entries_;
+};
+
+struct summary_statistics {
+    std::size_t count = 0;
+    float mean_angle = 0.0f;
+    float std_dev_angle = 0.0f;
+    float mean_distance = 0.0f;
+    float std_dev_distance = 0.0f;
+};
+
+// Means and population standard deviations (divisor N) in single precision,
+// squares of deviations in double precision.
+summary_statistics summarize(const std::vector<result_reader::entry>& entries);
+
+// The nine lines appended after a list run; with no entry the value line
+// shows n/a in each field.
+std::string summary_block(const summary_statistics& statistics);

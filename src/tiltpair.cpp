@@ -1,0 +1,272 @@
+// tiltpair: the command line, single-structure mode and file-list mode.
+//
+//   tiltpair -f pdb_file bgn_hlx1 end_hlx1 bgn_hlx2 end_hlx2 [chainID]
+//   tiltpair -l pdb_filelist output_file
+//
+// Exit status 0 when every structure gave a result, 1 for a usage error, an
+// invalid first argument, a file that cannot be opened or written, a helix
+// that cannot be measured, or a list line that was skipped.
+#include "tiltpair.h"
+
+#include "helix_geometry.h"
+#include "line_reader.h"
+#include "list_file.h"
+#include "messages.h"
+#include "pdb_reader.h"
+#include "result_file.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr int success = 0;
+constexpr int failure = 1;
+
+// A last-slot index that read_pdb has not set: inside neither helix's slots.
+constexpr int not_closed = -1;
+
+void print_full_usage()
+{
+    print("Usage:\n");
+    print("tiltpair -f pdb_file bgn_hlx1 end_hlx1 bgn_hlx2 end_hlx2\n");
+    print("tiltpair -l pdb_filelist output_file\n");
+}
+
+void print_single_structure_usage()
+{
+    print("Usage:\n");
+    print("tiltpair -f pdb_file bgn_hlx1 end_hlx1 bgn_hlx2 ");
+    print("end_hlx2 (chainID)\n");
+}
+
+void print_file_list_usage()
+{
+    print("Usage:\n");
+    print("tiltpair -l pdb_filelist output_file\n");
+}
+
+// One structure and the two helices to measure in it.
+struct structure_request {
+    std::string pdb_file;
+    helix_labels labels;
+    std::string_view chain;
+};
+
+// The state that one structure's reading and measuring works on. Every
+// structure starts from a table of NaN (an atom that was never read) and
+// from indices that no helix has closed, so that nothing an earlier
+// structure left can enter a result.
+struct measurement {
+    backbone_table table;
+    int last_slot_1 = not_closed;
+    int last_slot_2 = not_closed;
+    float angle = 0.0f;
+    float distance = 0.0f;
+
+    void clear()
+    {
+        constexpr float never_read = std::numeric_limits<float>::quiet_NaN();
+        table.fill({{never_read, never_read, never_read},
+                    {never_read, never_read, never_read},
+                    {never_read, never_read, never_read}});
+        last_slot_1 = not_closed;
+        last_slot_2 = not_closed;
+    }
+};
+
+bool was_read(const vec3& atom)
+{
+    return !std::isnan(atom.x) && !std::isnan(atom.y) && !std::isnan(atom.z);
+}
+
+bool groups_were_read(const backbone_table& table, int first_slot, int last_slot)
+{
+    for (const vec3& atom : start_group(table, first_slot))
+        if (!was_read(atom))
+            return false;
+    for (const vec3& atom : end_group(table, last_slot))
+        if (!was_read(atom))
+            return false;
+    return true;
+}
+
+// One of the two helices of a request, with the slots the read gave it.
+struct helix_in_table {
+    int number;
+    int first_slot;
+    int last_slot;
+    std::string_view bgn;
+    std::string_view end;
+
+    // "tiltpair: helix <number> (<bgn> to <end>)", the start of its messages.
+    std::string name() const
+    {
+        return "tiltpair: helix " + std::to_string(number) + " (" + std::string(bgn) + " to " +
+               std::string(end) + ")";
+    }
+};
+
+helix_in_table helix_1(const measurement& m, const structure_request& request)
+{
+    return {1, helix_1_first_slot, m.last_slot_1, request.labels.bgn_hlx1, request.labels.end_hlx1};
+}
+
+helix_in_table helix_2(const measurement& m, const structure_request& request)
+{
+    return {2, helix_2_first_slot, m.last_slot_2, request.labels.bgn_hlx2, request.labels.end_hlx2};
+}
+
+// Checks one helix after the read and prints the first problem found: not
+// closed inside its own slots, fewer than 4 residues, an atom of its start or
+// end group never read.
+bool helix_is_complete(const measurement& m, const helix_in_table& helix, const std::string& pdb_file)
+{
+    if (helix.last_slot < helix.first_slot || helix.last_slot >= helix.first_slot + slots_per_helix) {
+        print(helix.name() + " not found in " + pdb_file + "\n");
+        return false;
+    }
+    if (helix.last_slot - helix.first_slot < 3) {
+        print(helix.name() + " in " + pdb_file + " has fewer than 4 residues\n");
+        return false;
+    }
+    if (!groups_were_read(m.table, helix.first_slot, helix.last_slot)) {
+        print(helix.name() + " in " + pdb_file + " lacks backbone atoms\n");
+        return false;
+    }
+    return true;
+}
+
+// An axis whose ends coincide has no direction, so no angle.
+bool axis_has_length(const measurement& m, const helix_in_table& helix, const std::string& pdb_file)
+{
+    if (length_of_axis(axis_of_helix(m.table, helix.first_slot, helix.last_slot)) != 0.0f)
+        return true;
+    print(helix.name() + " in " + pdb_file + " has an axis of zero length\n");
+    return false;
+}
+
+// Reads one structure and measures its two helices. False, after a message
+// for each helix that cannot be measured, when there is no result.
+bool measure(const structure_request& request, measurement& m)
+{
+    m.clear();
+    read_pdb(request.labels.bgn_hlx1, request.labels.end_hlx1, request.labels.bgn_hlx2,
+             request.labels.end_hlx2, request.chain, request.pdb_file, m.table, m.last_slot_1,
+             m.last_slot_2);
+    const helix_in_table first = helix_1(m, request);
+    const helix_in_table second = helix_2(m, request);
+    // Each helix gets its own message, helix 1 first.
+    const bool first_complete = helix_is_complete(m, first, request.pdb_file);
+    const bool second_complete = helix_is_complete(m, second, request.pdb_file);
+    if (!first_complete || !second_complete)
+        return false;
+    const bool first_has_length = axis_has_length(m, first, request.pdb_file);
+    const bool second_has_length = axis_has_length(m, second, request.pdb_file);
+    if (!first_has_length || !second_has_length)
+        return false;
+    calc_ends(m.table, m.last_slot_1, m.last_slot_2, m.angle, m.distance);
+    return true;
+}
+
+bool can_open_for_reading(const std::string& path)
+{
+    return open_for_reading(path).is_open();
+}
+
+// tiltpair -f pdb_file bgn_hlx1 end_hlx1 bgn_hlx2 end_hlx2 [chainID]
+int run_single_structure(std::span<char*> words)
+{
+    if (words.size() != 7 && words.size() != 8) {
+        print_single_structure_usage();
+        return failure;
+    }
+    structure_request request;
+    request.pdb_file = words[2];
+    if (!can_open_for_reading(request.pdb_file))
+        exit_cant_open(request.pdb_file);
+    request.labels = {words[3], words[4], words[5], words[6]};
+    request.chain = words.size() == 8 ? std::string_view(words[7]) : no_chain_mark;
+
+    measurement m;
+    if (!measure(request, m))
+        return failure;
+    print("\nTo print results in a file please use filelist -1 ");
+    print("option.\n");
+    print("\nAngle is " + fixed_3(m.angle) + " degrees\n");
+    print("Distance between midpoints is " + fixed_3(m.distance) + " angstroms\n\n");
+    return success;
+}
+
+// tiltpair -l pdb_filelist output_file
+int run_file_list(const std::string& pdb_filelist, const std::string& output_file)
+{
+    const file_descriptor list = open_for_reading(pdb_filelist);
+    if (!list.is_open())
+        exit_cant_open(pdb_filelist);
+
+    result_appender results(output_file);
+    measurement m;
+    bool every_line_gave_a_block = true;
+    line_reader lines(list.get());
+    std::string_view line;
+    for (long line_number = 1; lines.next(line); ++line_number) {
+        const list_line entry = split_list_line(line);
+        if (entry.is_blank())
+            continue;
+        if (!entry.is_entry()) {
+            print("tiltpair: skipping line " + std::to_string(line_number) + " of " +
+                  pdb_filelist + ": expected 5 or 6 fields\n");
+            every_line_gave_a_block = false;
+            continue;
+        }
+        const structure_request request{
+            std::string(entry.pdb_file()),
+            {entry.bgn_hlx1(), entry.end_hlx1(), entry.bgn_hlx2(), entry.end_hlx2()},
+            entry.chain_argument()};
+        if (!measure(request, m)) {
+            every_line_gave_a_block = false;
+            continue;
+        }
+        results.append(result_block(entry, m.angle, m.distance));
+    }
+    results.close();
+    calc_avg(output_file);
+    return every_line_gave_a_block ? success : failure;
+}
+
+int dispatch(std::span<char*> words)
+{
+    if (words.size() <= 2) {
+        print_full_usage();
+        return failure;
+    }
+    const std::string_view mode = words[1];
+    if (mode == "-f")
+        return run_single_structure(words);
+    if (strd(mode, "-l") == 0) {
+        if (words.size() != 4) {
+            print_file_list_usage();
+            return failure;
+        }
+        return run_file_list(words[2], words[3]);
+    }
+    print("Invalid filename or missing input.\n");
+    print("For usage enter 'tiltpair' at prompt.\n");
+    return failure;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int status = dispatch(std::span<char*>(argv, static_cast<std::size_t>(argc)));
+    // A report that could not be written is not a success.
+    if (std::fflush(stdout) != 0)
+        return failure;
+    return status;
+}

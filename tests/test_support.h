@@ -1,0 +1,40 @@
+// Helpers shared by the tests: fixture paths, scratch folders and runs of
+// the built tiltpair program.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Path of a fixture file in tests/data.
+std::string fixture(const std::string& name);
+
+// Path of a shipped example in examples/.
+std::string example(const std::string& name);
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& text);
+
+// A fresh folder under TMPDIR (or /tmp), removed with everything in it.
+class scratch_dir {
+public:
+    scratch_dir();
+    ~scratch_dir();
+    scratch_dir(const scratch_dir&) = delete;
+    scratch_dir& operator=(const scratch_dir&) = delete;
+    std::string path(const std::string& name) const { return root_ + "/" + name; }
+
+private:
+    std::string root_;
+};
+
+struct program_run {
+    std::string output;  // everything written to standard output
+    std::string errors;  // everything written to standard error
+    int status = -1;     // exit status, or -1 when killed by a signal
+};
+
+// Runs the built tiltpair with `arguments` (the program name is added).
+program_run run_tiltpair(const std::vector<std::string>& arguments);
+
+// Runs any program with its full argument list, argv[0] included.
+program_run run_program(const std::string& program, const std::vector<std::string>& argv);
