@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -32,7 +33,12 @@ bool file_descriptor::close()
 
 file_descriptor open_for_reading(const std::string& path)
 {
-    return file_descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    file_descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // A folder opens but has no lines to read: it is no file to read.
+    struct stat status {};
+    if (file.is_open() && ::fstat(file.get(), &status) == 0 && S_ISDIR(status.st_mode))
+        return file_descriptor();
+    return file;
 }
 
 line_reader::line_reader(int fd) : fd_(fd), buffer_(block_size) {}

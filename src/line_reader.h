@@ -27,7 +27,8 @@ private:
     int fd_ = -1;
 };
 
-// Opens `path` for reading; the result is not open when that fails.
+// Opens `path` for reading; the result is not open when that fails or when
+// `path` names a folder.
 file_descriptor open_for_reading(const std::string& path);
 
 // Hands out the lines of a file one at a time. A line is everything up to

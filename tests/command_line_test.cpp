@@ -71,6 +71,8 @@ TEST(CommandLine, WordCountsAndModes)
         {{"-list", "a", "b", "c"}, list_usage, 1},
         {{"-f", "no/such/file.pdb", "4", "16", "25", "34"},
          "tiltpair: can't open file no/such/file.pdb\nExiting.\n", 1},
+        {{"-f", example(""), "4", "16", "25", "34"},
+         "tiltpair: can't open file " + example("") + "\nExiting.\n", 1},
     });
 }
 
