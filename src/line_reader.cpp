@@ -68,9 +68,11 @@ bool line_reader::refill()
     }
 }
 
-bool line_reader::next(std::string_view& line)
+// The next line does not end in the bytes read so far: read more blocks
+// until its line feed or the end of the file.
+bool line_reader::next_across_blocks(std::string_view& line)
 {
-    std::size_t searched = 0;  // bytes after begin_ known to hold no line feed
+    std::size_t searched = end_ - begin_;  // bytes after begin_ known to hold no line feed
     for (;;) {
         const char* start = buffer_.data() + begin_;
         const std::size_t pending = end_ - begin_;
@@ -91,11 +93,4 @@ bool line_reader::next(std::string_view& line)
             return true;
         }
     }
-}
-
-std::string_view without_carriage_return(std::string_view line)
-{
-    if (!line.empty() && line.back() == '\r')
-        line.remove_suffix(1);
-    return line;
 }

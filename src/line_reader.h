@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,9 +41,21 @@ public:
 
     // Sets `line` to the next line and returns true, or returns false at the
     // end of the file. The view stays valid until the next call.
-    bool next(std::string_view& line);
+    bool next(std::string_view& line)
+    {
+        // The common case, a whole line in the buffer, stays inline.
+        const char* start = buffer_.data() + begin_;
+        const void* newline = std::memchr(start, '\n', end_ - begin_);
+        if (newline == nullptr)
+            return next_across_blocks(line);
+        const auto length = static_cast<std::size_t>(static_cast<const char*>(newline) - start);
+        line = std::string_view(start, length);
+        begin_ += length + 1;
+        return true;
+    }
 
 private:
+    bool next_across_blocks(std::string_view& line);
     bool refill();
 
     int fd_;
@@ -53,4 +66,9 @@ private:
 };
 
 // Drops one carriage return at the end of `line` (a Windows line end).
-std::string_view without_carriage_return(std::string_view line);
+inline std::string_view without_carriage_return(std::string_view line)
+{
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    return line;
+}

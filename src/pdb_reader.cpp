@@ -4,67 +4,14 @@
 #include "messages.h"
 #include "text_scan.h"
 
-#include <algorithm>
 #include <cstdlib>
-
-namespace {
-
-// Columns `first` to `first + width - 1` (counted from 1) of `line`, with
-// blanks past the end of the line.
-template <std::size_t width>
-std::string_view padded_columns(std::string_view line, std::size_t first,
-                                std::array<char, width>& storage)
-{
-    storage.fill(' ');
-    const std::string_view present = line.substr(std::min(first - 1, line.size()), width);
-    present.copy(storage.data(), present.size());
-    return std::string_view(storage.data(), width);
-}
-
-bool begins_with(std::string_view text, std::string_view pattern)
-{
-    return strd(text, pattern) == 0;
-}
-
-} // namespace
 
 int strd(std::string_view string, std::string_view pattern)
 {
     if (pattern.empty())
         return -1;
-    for (std::size_t i = 0; i < string.size(); ++i) {
-        if (string.substr(i, pattern.size()) == pattern)
-            return static_cast<int>(i);
-    }
-    return -1;
-}
-
-bool is_atom_record(std::string_view line)
-{
-    return strd(line.substr(0, 6), "ATOM") >= 0;  //  1 -  6 Record name
-}
-
-backbone_atom backbone_atom_of(std::string_view line)
-{
-    std::array<char, 4> storage;
-    const std::string_view name = padded_columns(line, 13, storage);  // 13 - 16 Atom name
-    if (begins_with(name, " N "))
-        return backbone_atom::n;
-    if (begins_with(name, " CA "))
-        return backbone_atom::ca;
-    if (begins_with(name, " C "))
-        return backbone_atom::c;
-    return backbone_atom::none;
-}
-
-char chain_of(std::string_view line)
-{
-    return line.size() >= 22 ? line[21] : ' ';  // 22 Chain identifier
-}
-
-std::string_view remainder_of(std::string_view line)
-{
-    return line.size() > 22 ? line.substr(22) : std::string_view();  // 23 - end
+    const std::size_t found = string.find(pattern);
+    return found == std::string_view::npos ? -1 : static_cast<int>(found);
 }
 
 bool take_coordinates(std::string_view& text, vec3& position)
@@ -85,11 +32,11 @@ bool parse_remainder(std::string_view remainder, std::string_view& label, vec3& 
     return true;
 }
 
-bool chain_selects(std::string_view chain_argument, char chain)
+chain_selection::chain_selection(std::string_view chain_argument)
+    : every_chain_(strd(chain_argument, no_chain_mark) >= 0),
+      only_chain_(chain_argument.size() == 1 ? chain_argument[0] : '\0'),
+      no_chain_(chain_argument.size() != 1)
 {
-    if (strd(chain_argument, no_chain_mark) >= 0)
-        return true;
-    return chain_argument.size() == 1 && chain_argument[0] == chain;
 }
 
 void helix_walk::take(backbone_atom atom, const label_roles& roles, const vec3& position)
@@ -153,25 +100,28 @@ int read_pdb(std::string_view bgn_hlx1, std::string_view end_hlx1,
     if (!file.is_open())
         exit_unreadable_structure(pdb_file);
 
+    const chain_selection chains(chain);
     helix_walk walk(table, last_slot_1, last_slot_2);
     line_reader lines(file.get());
     std::string_view line;
     while (!walk.finished() && lines.next(line)) {
         line = without_carriage_return(line);
-        // Cheap tests first: most records are passed over on their name.
+        // The cheap tests come first, and a record's numbers are read only
+        // when the walk can use them.
         if (!is_atom_record(line))
             continue;
         const backbone_atom atom = backbone_atom_of(line);
-        if (atom == backbone_atom::none || !chain_selects(chain, chain_of(line)))
+        if (atom == backbone_atom::none || !chains.selects(chain_of(line)))
+            continue;
+        // Outside any helix only the N atom of a start residue does anything.
+        if (atom != backbone_atom::n && !walk.inside_helix())
             continue;
         std::string_view remainder = remainder_of(line);
         const std::string_view label = take_word(remainder);
         label_roles roles;
         roles.bgn_hlx1 = label == bgn_hlx1;
         roles.bgn_hlx2 = label == bgn_hlx2;
-        const bool opens_helix = atom == backbone_atom::n && (roles.bgn_hlx1 || roles.bgn_hlx2);
-        // Outside any helix only the N atom of a start residue does anything.
-        if (!walk.inside_helix() && !opens_helix)
+        if (!walk.inside_helix() && !roles.bgn_hlx1 && !roles.bgn_hlx2)
             continue;
         vec3 position;
         if (label.empty() || !take_coordinates(remainder, position))

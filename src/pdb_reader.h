@@ -4,24 +4,59 @@
 
 #include "tiltpair.h"
 
+#include <cstddef>
 #include <string_view>
 
 // The backbone atom that an atom record holds, by its atom name.
 enum class backbone_atom : unsigned char { none, n, ca, c };
 
+// Column `number` (counted from 1) of `line`; a blank past its end.
+inline char column(std::string_view line, std::size_t number)
+{
+    return number <= line.size() ? line[number - 1] : ' ';
+}
+
 // Record name (columns 1-6) holds "ATOM": an atom record. HETATM is not one.
-bool is_atom_record(std::string_view line);
+inline bool is_atom_record(std::string_view line)
+{
+    const std::string_view name = line.substr(0, 6);  //  1 -  6 Record name
+    // Nearly every atom record begins with "ATOM"; test that first.
+    if (name.size() >= 4 && name[0] == 'A' && name[1] == 'T' && name[2] == 'O' && name[3] == 'M')
+        return true;
+    return strd(name, "ATOM") >= 0;
+}
 
 // The backbone atom named in columns 13-16: " N " for N, " CA " for CA,
 // " C " for C (so not NE, CB or CA for C). Columns past the end of a short
 // line read as blanks.
-backbone_atom backbone_atom_of(std::string_view line);
+inline backbone_atom backbone_atom_of(std::string_view line)
+{
+    const char c13 = column(line, 13);  // 13 - 16 Atom name
+    const char c14 = column(line, 14);
+    const char c15 = column(line, 15);
+    // " N ", " CA " and " C " exclude each other; test them char by char.
+    if (c13 != ' ')
+        return backbone_atom::none;
+    if (c14 == 'N' && c15 == ' ')
+        return backbone_atom::n;
+    if (c14 == 'C' && c15 == 'A' && column(line, 16) == ' ')
+        return backbone_atom::ca;
+    if (c14 == 'C' && c15 == ' ')
+        return backbone_atom::c;
+    return backbone_atom::none;
+}
 
 // The chain identifier, column 22; a blank when the line is shorter.
-char chain_of(std::string_view line);
+inline char chain_of(std::string_view line)
+{
+    return column(line, 22);  // 22 Chain identifier
+}
 
 // The rest of the record from column 23 on: residue label and coordinates.
-std::string_view remainder_of(std::string_view line);
+inline std::string_view remainder_of(std::string_view line)
+{
+    return line.size() > 22 ? line.substr(22) : std::string_view();  // 23 - end
+}
 
 // Reads three numbers off the front of `text` as " %f %f %f" does. False,
 // with `position` unchanged, when any of them is missing.
@@ -31,10 +66,19 @@ bool take_coordinates(std::string_view& text, vec3& position);
 // as "%s %f %f %f" does. False when any of the four is missing.
 bool parse_remainder(std::string_view remainder, std::string_view& label, vec3& position);
 
-// Whether an atom record of `chain` takes part: every record when the chain
-// argument contains "!", otherwise only a chain argument of exactly that one
-// character selects it.
-bool chain_selects(std::string_view chain_argument, char chain);
+// Which atom records take part, by their chain identifier: every record when
+// the chain argument contains "!", otherwise only those whose chain is the
+// chain argument, which must be exactly one character.
+class chain_selection {
+public:
+    explicit chain_selection(std::string_view chain_argument);
+    bool selects(char chain) const { return every_chain_ || (!no_chain_ && chain == only_chain_); }
+
+private:
+    bool every_chain_;
+    char only_chain_;
+    bool no_chain_;
+};
 
 // The residue labels that name the two helices.
 struct helix_labels {

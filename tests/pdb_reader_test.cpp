@@ -108,15 +108,19 @@ TEST(AtomRecord, RemainderNeedsALabelAndThreeNumbers)
 
 TEST(ChainSelection, OneExactCharacterOrNoChainMark)
 {
-    EXPECT_TRUE(chain_selects("A", 'A'));
-    EXPECT_FALSE(chain_selects("A", 'B'));
-    EXPECT_FALSE(chain_selects("a", 'A'));
-    EXPECT_TRUE(chain_selects(" ", ' '));
-    EXPECT_FALSE(chain_selects("AB", 'A'));
-    EXPECT_FALSE(chain_selects("", 'A'));
-    EXPECT_TRUE(chain_selects("!", 'A'));
-    EXPECT_TRUE(chain_selects("A!", 'B'));
-    EXPECT_TRUE(chain_selects("x!y", ' '));
+    struct {
+        const char* argument;
+        char chain;
+        bool selected;
+    } cases[] = {
+        {"A", 'A', true},  {"A", 'B', false},  {"a", 'A', false}, {" ", ' ', true},
+        {"AB", 'A', false}, {"", 'A', false},  {"", '\0', false}, {"!", 'A', true},
+        {"A!", 'B', true}, {"x!y", ' ', true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("'") + c.argument + "' / '" + c.chain + "'");
+        EXPECT_EQ(chain_selection(c.argument).selects(c.chain), c.selected);
+    }
 }
 
 // Which slots each helix gets, in files that show one behaviour each.
