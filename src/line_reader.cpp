@@ -8,7 +8,7 @@
 #include <utility>
 
 namespace {
-constexpr std::size_t block_size = std::size_t{1} << 20;
+constexpr std::size_t block_size = std::size_t{256} << 10;
 }
 
 file_descriptor& file_descriptor::operator=(file_descriptor&& other) noexcept

@@ -14,6 +14,14 @@ int strd(std::string_view string, std::string_view pattern)
     return found == std::string_view::npos ? -1 : static_cast<int>(found);
 }
 
+std::uint32_t atom_name_of_short_line(std::string_view line)
+{
+    char name[4] = {' ', ' ', ' ', ' '};
+    if (line.size() > 12)
+        line.substr(12, 4).copy(name, 4);
+    return four_chars(std::string_view(name, 4), 0);
+}
+
 bool take_coordinates(std::string_view& text, vec3& position)
 {
     vec3 parsed;

@@ -5,6 +5,8 @@
 #include "tiltpair.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 // The backbone atom that an atom record holds, by its atom name.
@@ -16,14 +18,30 @@ inline char column(std::string_view line, std::size_t number)
     return number <= line.size() ? line[number - 1] : ' ';
 }
 
+// Four characters of `line` from `offset` on as one word, for comparing
+// fixed fields in one step; the line must hold them.
+inline std::uint32_t four_chars(std::string_view line, std::size_t offset)
+{
+    std::uint32_t word;
+    std::memcpy(&word, line.data() + offset, sizeof word);
+    return word;
+}
+
+inline std::uint32_t four_chars(const char (&text)[5])
+{
+    return four_chars(std::string_view(text, 4), 0);
+}
+
+// Columns 13-16 of a line shorter than 16 characters, padded with blanks.
+std::uint32_t atom_name_of_short_line(std::string_view line);
+
 // Record name (columns 1-6) holds "ATOM": an atom record. HETATM is not one.
 inline bool is_atom_record(std::string_view line)
 {
-    const std::string_view name = line.substr(0, 6);  //  1 -  6 Record name
     // Nearly every atom record begins with "ATOM"; test that first.
-    if (name.size() >= 4 && name[0] == 'A' && name[1] == 'T' && name[2] == 'O' && name[3] == 'M')
+    if (line.size() >= 4 && four_chars(line, 0) == four_chars("ATOM"))
         return true;
-    return strd(name, "ATOM") >= 0;
+    return strd(line.substr(0, 6), "ATOM") >= 0;  //  1 -  6 Record name
 }
 
 // The backbone atom named in columns 13-16: " N " for N, " CA " for CA,
@@ -31,17 +49,15 @@ inline bool is_atom_record(std::string_view line)
 // line read as blanks.
 inline backbone_atom backbone_atom_of(std::string_view line)
 {
-    const char c13 = column(line, 13);  // 13 - 16 Atom name
-    const char c14 = column(line, 14);
-    const char c15 = column(line, 15);
-    // " N ", " CA " and " C " exclude each other; test them char by char.
-    if (c13 != ' ')
-        return backbone_atom::none;
-    if (c14 == 'N' && c15 == ' ')
+    // 13 - 16 Atom name
+    const std::uint32_t name = line.size() >= 16 ? four_chars(line, 12) : atom_name_of_short_line(line);
+    // " N " and " C " are three characters, followed by anything.
+    const std::uint32_t first_three = name & four_chars("\xff\xff\xff\0");
+    if (first_three == four_chars(" N \0"))
         return backbone_atom::n;
-    if (c14 == 'C' && c15 == 'A' && column(line, 16) == ' ')
+    if (name == four_chars(" CA "))
         return backbone_atom::ca;
-    if (c14 == 'C' && c15 == ' ')
+    if (first_three == four_chars(" C \0"))
         return backbone_atom::c;
     return backbone_atom::none;
 }

@@ -1,6 +1,7 @@
 #include "text_scan.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -19,28 +20,60 @@ std::string_view skip_white(std::string_view text)
 // The common shape of a coordinate: an optional minus sign, digits and at
 // most one decimal point, at least one digit, and then the end of the text,
 // white space or a sign (where the next number of a run of numbers written
-// without blanks between them begins). Returns its length, or 0 for any
-// other shape, which the C library's own scan then reads.
-std::size_t plain_decimal_length(std::string_view text)
+// without blanks between them begins).
+struct plain_decimal {
+    std::size_t length = 0;    // 0: another shape, which the C library reads
+    bool negative = false;
+    std::uint64_t digits = 0;  // all digits as one integer
+    int digit_count = 0;
+    int decimals = 0;          // digits after the point
+};
+
+int take_digits(const char*& p, const char* end, plain_decimal& number)
 {
-    std::size_t i = 0;
-    if (i < text.size() && text[i] == '-')
-        ++i;
-    bool digits = false;
-    bool point = false;
-    for (; i < text.size(); ++i) {
-        if (is_digit(text[i]))
-            digits = true;
-        else if (text[i] == '.' && !point)
-            point = true;
-        else
-            break;
+    int count = 0;
+    for (; p < end && is_digit(*p); ++p, ++count) {
+        if (number.digit_count + count < 19)  // beyond, `digits` is not used
+            number.digits = number.digits * 10 + static_cast<unsigned>(*p - '0');
     }
-    if (!digits)
-        return 0;
-    if (i == text.size() || is_white(text[i]) || text[i] == '-' || text[i] == '+')
-        return i;
-    return 0;
+    number.digit_count += count;
+    return count;
+}
+
+plain_decimal read_plain_decimal(std::string_view text)
+{
+    plain_decimal number;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    if (p < end && *p == '-') {
+        number.negative = true;
+        ++p;
+    }
+    take_digits(p, end, number);
+    if (p < end && *p == '.') {
+        ++p;
+        number.decimals = take_digits(p, end, number);
+    }
+    const bool ends_well = p == end || is_white(*p) || *p == '-' || *p == '+';
+    if (number.digit_count > 0 && ends_well)
+        number.length = static_cast<std::size_t>(p - text.data());
+    return number;
+}
+
+// Digits below 2^24 and at most 10 decimals make digits / 10^decimals a
+// quotient of two numbers exact in single precision, so one single-precision
+// division rounds it correctly, as strtof does.
+bool is_exact_in_single(const plain_decimal& number)
+{
+    return number.digit_count < 19 && number.digits <= (std::uint64_t{1} << 24) && number.decimals <= 10;
+}
+
+float single_from_exact(const plain_decimal& number)
+{
+    constexpr float powers_of_ten[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+                                       1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    const float value = static_cast<float>(number.digits) / powers_of_ten[number.decimals];
+    return number.negative ? -value : value;
 }
 
 // Reads a number with sscanf on a terminated copy of `text`: exponents,
@@ -73,15 +106,19 @@ std::string_view take_word(std::string_view& text)
 bool take_float(std::string_view& text, float& value)
 {
     text = skip_white(text);
-    const std::size_t length = plain_decimal_length(text);
-    if (length == 0)
+    const plain_decimal number = read_plain_decimal(text);
+    if (number.length == 0)
         return take_float_by_sscanf(text, value);
-    // from_chars rounds correctly to single precision, as strtof does.
-    float parsed = 0.0f;
-    const auto result = std::from_chars(text.data(), text.data() + length, parsed);
-    if (result.ec != std::errc() || result.ptr != text.data() + length)
-        return take_float_by_sscanf(text, value);
-    value = parsed;
-    text.remove_prefix(length);
+    if (is_exact_in_single(number)) {
+        value = single_from_exact(number);
+    } else {
+        // from_chars rounds correctly to single precision, as strtof does.
+        float parsed = 0.0f;
+        const auto result = std::from_chars(text.data(), text.data() + number.length, parsed);
+        if (result.ec != std::errc() || result.ptr != text.data() + number.length)
+            return take_float_by_sscanf(text, value);
+        value = parsed;
+    }
+    text.remove_prefix(number.length);
     return true;
 }

@@ -8,7 +8,7 @@
 // line feed, vertical tab, form feed and carriage return.
 constexpr bool is_white(char c)
 {
-    return c == ' ' || (c >= '\t' && c <= '\r');
+    return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
 }
 
 // Takes the next word (a run of characters other than white space, after

@@ -14,6 +14,7 @@
 #include "messages.h"
 #include "pdb_reader.h"
 #include "result_file.h"
+#include "structure_cache.h"
 
 #include <cmath>
 #include <cstdio>
@@ -150,14 +151,14 @@ bool axis_has_length(const measurement& m, const helix_in_table& helix, const st
     return false;
 }
 
-// Reads one structure and measures its two helices. False, after a message
-// for each helix that cannot be measured, when there is no result.
-bool measure(const structure_request& request, measurement& m)
+// Reads one structure with `read_structure` and measures its two helices.
+// False, after a message for each helix that cannot be measured, when there
+// is no result.
+template <typename Reader>
+bool measure(const structure_request& request, measurement& m, Reader read_structure)
 {
     m.clear();
-    read_pdb(request.labels.bgn_hlx1, request.labels.end_hlx1, request.labels.bgn_hlx2,
-             request.labels.end_hlx2, request.chain, request.pdb_file, m.table, m.last_slot_1,
-             m.last_slot_2);
+    read_structure(request, m);
     const helix_in_table first = helix_1(m, request);
     const helix_in_table second = helix_2(m, request);
     // Each helix gets its own message, helix 1 first.
@@ -193,7 +194,11 @@ int run_single_structure(std::span<char*> words)
     request.chain = words.size() == 8 ? std::string_view(words[7]) : no_chain_mark;
 
     measurement m;
-    if (!measure(request, m))
+    const auto read_file = [](const structure_request& r, measurement& into) {
+        read_pdb(r.labels.bgn_hlx1, r.labels.end_hlx1, r.labels.bgn_hlx2, r.labels.end_hlx2, r.chain,
+                 r.pdb_file, into.table, into.last_slot_1, into.last_slot_2);
+    };
+    if (!measure(request, m, read_file))
         return failure;
     print("\nTo print results in a file please use filelist -1 ");
     print("option.\n");
@@ -210,6 +215,11 @@ int run_file_list(const std::string& pdb_filelist, const std::string& output_fil
         exit_cant_open(pdb_filelist);
 
     result_appender results(output_file);
+    // Lists often name one file many times: its atoms are kept between entries.
+    structure_cache structures;
+    const auto read_kept = [&structures](const structure_request& r, measurement& into) {
+        structures.read(r.labels, r.chain, r.pdb_file, into.table, into.last_slot_1, into.last_slot_2);
+    };
     measurement m;
     bool every_line_gave_a_block = true;
     line_reader lines(list.get());
@@ -228,7 +238,7 @@ int run_file_list(const std::string& pdb_filelist, const std::string& output_fil
             std::string(entry.pdb_file()),
             {entry.bgn_hlx1(), entry.end_hlx1(), entry.bgn_hlx2(), entry.end_hlx2()},
             entry.chain_argument()};
-        if (!measure(request, m)) {
+        if (!measure(request, m, read_kept)) {
             every_line_gave_a_block = false;
             continue;
         }

@@ -1,6 +1,11 @@
 #include "result_summary.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <random>
+#include <vector>
 #include <string>
 
 namespace {
@@ -85,6 +90,35 @@ TEST(Summary, ValueLineNeedsAWordNumberWordNumber)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(read_lines(std::string("File\n") + c.line + "\n\n").entries().size(), c.entry ? 1u : 0u);
+    }
+}
+
+// Value lines as the program writes them are read by a shortcut; it must give
+// exactly what "%*s %f %*s %f" gives, for every value of the format.
+TEST(Summary, ValueLinesReadAsScanfReadsThem)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> values(-9999.9994, 9999.9994);
+    std::string results;
+    std::vector<std::pair<float, float>> expected;
+    for (int i = 0; i < 20000; ++i) {
+        const double angle = i % 7 == 0 ? values(random) / 1000.0 : values(random);
+        const double distance = i % 5 == 0 ? -0.0004 : values(random);
+        char line[128];
+        std::snprintf(line, sizeof line, "Angle %8.3f   Distance %8.3f", angle, distance);
+        float a = 0.0f;
+        float d = 0.0f;
+        ASSERT_EQ(std::sscanf(line, "%*s %f %*s %f", &a, &d), 2);
+        expected.emplace_back(a, d);
+        results += std::string("File x.pdb: 1 2 3 4 \n") + line + "\n\n";
+    }
+    const result_reader reader = read_lines(results);
+    ASSERT_EQ(reader.entries().size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(reader.entries()[i].angle),
+                  std::bit_cast<std::uint32_t>(expected[i].first)) << i;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(reader.entries()[i].distance),
+                  std::bit_cast<std::uint32_t>(expected[i].second)) << i;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 
 namespace {
@@ -49,6 +50,30 @@ TEST(TakeFloat, ReadsExactlyAsScanfDoes)
             continue;
         EXPECT_EQ(std::bit_cast<std::uint32_t>(value), std::bit_cast<std::uint32_t>(expected.value));
         EXPECT_EQ(std::string(text).size() - rest.size(), expected.consumed);
+    }
+}
+
+// Plain decimals of every length and number of decimals, as coordinates
+// and result values are written: the fast reading must round as "%f" does.
+TEST(TakeFloat, RandomDecimalsReadAsScanfDoes)
+{
+    std::mt19937_64 random(20261212);
+    for (int i = 0; i < 200000; ++i) {
+        std::string text = random() % 2 ? "-" : "";
+        const int before = static_cast<int>(random() % 9);
+        const int after = static_cast<int>(random() % 12);
+        for (int d = 0; d < before; ++d)
+            text += static_cast<char>('0' + random() % 10);
+        if (after > 0 || before == 0)
+            text += '.';
+        for (int d = 0; d < after || (before == 0 && d == 0); ++d)
+            text += static_cast<char>('0' + random() % 10);
+        const scanned expected = scan_with_sscanf(text);
+        std::string_view rest = text;
+        float value = 0.0f;
+        ASSERT_TRUE(take_float(rest, value)) << text;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(value), std::bit_cast<std::uint32_t>(expected.value)) << text;
+        ASSERT_TRUE(rest.empty()) << text;
     }
 }
 

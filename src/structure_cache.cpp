@@ -1,0 +1,130 @@
+#include "structure_cache.h"
+
+#include "line_reader.h"
+#include "text_scan.h"
+
+#include <algorithm>
+#include <sys/stat.h>
+
+namespace {
+
+bool same_time(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+} // namespace
+
+bool structure_cache::file_identity::operator==(const file_identity& other) const
+{
+    return device == other.device && inode == other.inode && size == other.size &&
+           same_time(modified, other.modified) && same_time(changed, other.changed);
+}
+
+std::uint32_t structure_cache::label_id(std::string_view label) const
+{
+    const auto found = label_ids_.find(label);
+    return found == label_ids_.end() ? absent_label : found->second;
+}
+
+std::uint32_t structure_cache::intern(std::string_view label)
+{
+    const auto found = label_ids_.find(label);
+    if (found != label_ids_.end())
+        return found->second;
+    const auto id = static_cast<std::uint32_t>(n_atoms_of_label_.size());
+    label_ids_.emplace(std::string(label), id);
+    n_atoms_of_label_.emplace_back();
+    return id;
+}
+
+// Keeps every backbone atom record whose label and coordinates read, of
+// every chain: the records the helix walk can see, whatever the entry.
+void structure_cache::load(int fd)
+{
+    atoms_.clear();
+    label_ids_.clear();
+    n_atoms_of_label_.clear();
+    ++file_reads_;
+    line_reader lines(fd);
+    std::string_view line;
+    while (lines.next(line)) {
+        line = without_carriage_return(line);
+        if (!is_atom_record(line))
+            continue;
+        const backbone_atom atom = backbone_atom_of(line);
+        if (atom == backbone_atom::none)
+            continue;
+        std::string_view label;
+        vec3 position;
+        if (!parse_remainder(remainder_of(line), label, position))
+            continue;
+        const std::uint32_t id = intern(label);
+        if (atom == backbone_atom::n)
+            n_atoms_of_label_[id].push_back(static_cast<std::uint32_t>(atoms_.size()));
+        atoms_.push_back({position, id, chain_of(line), atom});
+    }
+    atoms_.shrink_to_fit();
+}
+
+// The first N atom at or after `from` that carries `label` in a selected
+// chain, or the end.
+std::size_t structure_cache::next_start(std::size_t from, std::uint32_t label,
+                                        const chain_selection& chains) const
+{
+    if (label == absent_label)
+        return atoms_.size();
+    const std::vector<std::uint32_t>& starts = n_atoms_of_label_[label];
+    auto it = std::lower_bound(starts.begin(), starts.end(), from);
+    while (it != starts.end() && !chains.selects(atoms_[*it].chain))
+        ++it;
+    return it == starts.end() ? atoms_.size() : *it;
+}
+
+void structure_cache::read(const helix_labels& labels, std::string_view chain,
+                           const std::string& pdb_file, backbone_table& table, int& last_slot_1,
+                           int& last_slot_2)
+{
+    const file_descriptor file = open_for_reading(pdb_file);
+    struct stat status {};
+    if (!file.is_open() || ::fstat(file.get(), &status) != 0)
+        exit_unreadable_structure(pdb_file);
+    const file_identity identity{status.st_dev, status.st_ino, status.st_size, status.st_mtim,
+                                 status.st_ctim};
+    if (!reusable_ || pdb_file != path_ || !(identity == identity_)) {
+        // A file changed in the second its reading began could change again
+        // without a new time stamp: such a copy is read again next time.
+        timespec started{};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &started);
+        load(file.get());
+        path_ = pdb_file;
+        identity_ = identity;
+        reusable_ = status.st_ctim.tv_sec < started.tv_sec;
+    }
+
+    const chain_selection chains(chain);
+    const std::uint32_t bgn_hlx1 = label_id(labels.bgn_hlx1);
+    const std::uint32_t end_hlx1 = label_id(labels.end_hlx1);
+    const std::uint32_t bgn_hlx2 = label_id(labels.bgn_hlx2);
+    const std::uint32_t end_hlx2 = label_id(labels.end_hlx2);
+    const auto next_helix_start = [&](std::size_t from) {
+        return std::min(next_start(from, bgn_hlx1, chains), next_start(from, bgn_hlx2, chains));
+    };
+
+    // The same walk as a reading of the file; outside any helix it jumps to
+    // the next record where a helix can open.
+    helix_walk walk(table, last_slot_1, last_slot_2);
+    std::size_t position = next_helix_start(0);
+    while (position < atoms_.size() && !walk.finished()) {
+        const atom_record& record = atoms_[position];
+        if (chains.selects(record.chain)) {
+            label_roles roles;
+            roles.bgn_hlx1 = record.label == bgn_hlx1;
+            roles.end_hlx1 = record.label == end_hlx1;
+            roles.bgn_hlx2 = record.label == bgn_hlx2;
+            roles.end_hlx2 = record.label == end_hlx2;
+            walk.take(record.atom, roles, record.position);
+        }
+        position = walk.inside_helix() ? position + 1 : next_helix_start(position + 1);
+    }
+}

@@ -1,0 +1,68 @@
+// The backbone atoms of the last structure file read, kept in memory so that
+// list entries naming the same file do not read it again.
+#pragma once
+
+#include "pdb_reader.h"
+#include "tiltpair.h"
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <unordered_map>
+#include <vector>
+
+class structure_cache {
+public:
+    // Fills the table and the indices exactly as read_pdb does for the same
+    // arguments, and ends the program in the same way when the file cannot
+    // be opened. The file is read again when its identity (device, inode,
+    // size, modification and change times) differs from the kept one.
+    void read(const helix_labels& labels, std::string_view chain, const std::string& pdb_file,
+              backbone_table& table, int& last_slot_1, int& last_slot_2);
+
+    // How many times a file was read from disk; for the tests.
+    std::size_t file_reads() const { return file_reads_; }
+
+private:
+    struct file_identity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = -1;
+        timespec modified{};
+        timespec changed{};
+        bool operator==(const file_identity& other) const;
+    };
+
+    // One backbone atom record that reads: its atom, chain, label (as an
+    // index into the labels seen) and coordinates.
+    struct atom_record {
+        vec3 position;
+        std::uint32_t label;
+        char chain;
+        backbone_atom atom;
+    };
+
+    struct label_hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view label) const { return std::hash<std::string_view>{}(label); }
+    };
+
+    static constexpr std::uint32_t absent_label = UINT32_MAX;
+
+    void load(int fd);
+    std::uint32_t label_id(std::string_view label) const;
+    std::uint32_t intern(std::string_view label);
+    std::size_t next_start(std::size_t from, std::uint32_t label, const chain_selection& chains) const;
+
+    std::string path_;
+    file_identity identity_;
+    bool reusable_ = false;
+    std::vector<atom_record> atoms_;
+    std::unordered_map<std::string, std::uint32_t, label_hash, std::equal_to<>> label_ids_;
+    // Positions in atoms_ of the N atoms of each label, in file order: the
+    // records where a helix can open.
+    std::vector<std::vector<std::uint32_t>> n_atoms_of_label_;
+    std::size_t file_reads_ = 0;
+};

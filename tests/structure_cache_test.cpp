@@ -1,0 +1,172 @@
+#include "structure_cache.h"
+#include "test_support.h"
+#include "tiltpair.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <limits>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct reading {
+    backbone_table table;
+    int last_slot_1 = -5;
+    int last_slot_2 = -5;
+
+    reading()
+    {
+        constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+        table.fill({{nan, nan, nan}, {nan, nan, nan}, {nan, nan, nan}});
+    }
+    bool operator==(const reading& other) const
+    {
+        return last_slot_1 == other.last_slot_1 && last_slot_2 == other.last_slot_2 &&
+               std::memcmp(&table, &other.table, sizeof table) == 0;
+    }
+};
+
+reading fresh_read(const helix_labels& labels, std::string_view chain, const std::string& file)
+{
+    reading r;
+    read_pdb(labels.bgn_hlx1, labels.end_hlx1, labels.bgn_hlx2, labels.end_hlx2, chain, file, r.table,
+             r.last_slot_1, r.last_slot_2);
+    return r;
+}
+
+reading cached_read(structure_cache& cache, const helix_labels& labels, std::string_view chain,
+                    const std::string& file)
+{
+    reading r;
+    cache.read(labels, chain, file, r.table, r.last_slot_1, r.last_slot_2);
+    return r;
+}
+
+// The residue labels of a PDB file's atom records, in file order.
+std::vector<std::string> labels_in(const std::string& file)
+{
+    std::vector<std::string> labels;
+    const std::string text = read_file(file);
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        std::size_t end = text.find('\n', begin);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(begin, end - begin);
+        if (line.rfind("ATOM", 0) == 0 && line.size() > 27) {
+            std::string label = line.substr(22, 5);
+            label.erase(0, label.find_first_not_of(' '));
+            label.erase(label.find_last_not_of(' ') + 1);
+            if (labels.empty() || labels.back() != label)
+                labels.push_back(label);
+        }
+        begin = end + 1;
+    }
+    return labels;
+}
+
+// Waits until the clock's second has moved past the file's last change, so
+// that the cache may keep what it reads of it.
+void let_file_age()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+}
+
+} // namespace
+
+// Entries on one kept file give exactly what a fresh read of the file gives,
+// for helices in any order, any chain argument and labels that are absent.
+TEST(StructureCache, GivesWhatAFreshReadGives)
+{
+    std::mt19937 random(7);
+    const std::vector<std::string> files = {
+        example("1hel.pdb"), example("1dpx.pdb"), fixture("two_chains.pdb"),
+        fixture("insertion_codes.pdb"), fixture("long_helix.pdb"), fixture("missing_c.pdb"),
+        fixture("short_lines.pdb"), fixture("crlf.pdb"), fixture("unreadable_numbers.pdb"),
+        fixture("hetatm.pdb"), fixture("altloc.pdb"), fixture("bpti.pdb")};
+    const char* chains[] = {"!", "A", "B", "I", " ", "AB", "", "B!"};
+    structure_cache cache;
+    for (const std::string& file : files) {
+        std::vector<std::string> labels = labels_in(file);
+        labels.push_back("999");
+        for (int i = 0; i < 300; ++i) {
+            std::vector<std::string> picked(4);
+            if (i % 3 == 0) {
+                for (auto& p : picked)
+                    p = labels[random() % labels.size()];
+            } else {
+                // Two helices in file order, mostly of four residues or more.
+                std::vector<std::size_t> at(4);
+                for (auto& a : at)
+                    a = random() % labels.size();
+                std::sort(at.begin(), at.end());
+                for (int k = 0; k < 4; ++k)
+                    picked[static_cast<std::size_t>(k)] = labels[at[static_cast<std::size_t>(k)]];
+            }
+            const helix_labels request{picked[0], picked[1], picked[2], picked[3]};
+            const char* chain = chains[random() % std::size(chains)];
+            ASSERT_TRUE(cached_read(cache, request, chain, file) == fresh_read(request, chain, file))
+                << file << " " << picked[0] << " " << picked[1] << " " << picked[2] << " " << picked[3]
+                << " chain '" << chain << "'";
+        }
+    }
+}
+
+TEST(StructureCache, ReadsAnUnchangedFileOnce)
+{
+    scratch_dir dir;
+    const std::string file = dir.path("one.pdb");
+    write_file(file, read_file(fixture("one_chain.pdb")));
+    let_file_age();
+    structure_cache cache;
+    const helix_labels labels{"2", "7", "11", "18"};
+    for (int i = 0; i < 5; ++i)
+        cached_read(cache, labels, "A", file);
+    cached_read(cache, {"3", "8", "12", "19"}, "!", file);
+    EXPECT_EQ(cache.file_reads(), 1u);
+}
+
+TEST(StructureCache, SeesAFileChangedBetweenEntries)
+{
+    scratch_dir dir;
+    const std::string file = dir.path("one.pdb");
+    const std::string original = read_file(fixture("one_chain.pdb"));
+    write_file(file, original);
+    let_file_age();
+    structure_cache cache;
+    const helix_labels labels{"2", "7", "11", "18"};
+    const reading before = cached_read(cache, labels, "A", file);
+
+    // Same size, same inode, other coordinates: rewritten in place.
+    std::string changed = original;
+    for (std::size_t at = changed.find("   0.600"); at != std::string::npos; at = changed.find("   0.600", at))
+        changed.replace(at, 8, "   9.600");
+    ASSERT_NE(changed, original);
+    write_file(file, changed);
+    const reading after = cached_read(cache, labels, "A", file);
+    EXPECT_FALSE(after == before);
+    EXPECT_TRUE(after == fresh_read(labels, "A", file));
+
+    // Replaced by another file under the same name.
+    write_file(dir.path("other.pdb"), read_file(fixture("two_chains.pdb")));
+    ASSERT_EQ(std::rename(dir.path("other.pdb").c_str(), file.c_str()), 0);
+    EXPECT_TRUE(cached_read(cache, labels, "B", file) == fresh_read(labels, "B", file));
+    EXPECT_EQ(cache.file_reads(), 3u);
+}
+
+TEST(StructureCacheDeathTest, FileRemovedBetweenEntriesCannotBeOpened)
+{
+    scratch_dir dir;
+    const std::string file = dir.path("one.pdb");
+    write_file(file, read_file(fixture("one_chain.pdb")));
+    structure_cache cache;
+    const helix_labels labels{"2", "7", "11", "18"};
+    cached_read(cache, labels, "A", file);
+    std::remove(file.c_str());
+    EXPECT_EXIT(cached_read(cache, labels, "A", file), testing::ExitedWithCode(1), "");
+}
