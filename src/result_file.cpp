@@ -4,7 +4,22 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// A full disk can take part of a block. Cut that part off again when nothing
+// was appended behind it, so that the file holds whole blocks only.
+void take_back(int fd, std::size_t written)
+{
+    const off_t end = ::lseek(fd, 0, SEEK_CUR);
+    struct stat status {};
+    if (end >= static_cast<off_t>(written) && ::fstat(fd, &status) == 0 && status.st_size == end)
+        static_cast<void>(::ftruncate(fd, end - static_cast<off_t>(written)));
+}
+
+} // namespace
 
 bool append_whole(int fd, std::string_view block)
 {
@@ -12,7 +27,11 @@ bool append_whole(int fd, std::string_view block)
     do {
         written = ::write(fd, block.data(), block.size());
     } while (written < 0 && errno == EINTR);
-    return written >= 0 && static_cast<std::size_t>(written) == block.size();
+    if (written >= 0 && static_cast<std::size_t>(written) == block.size())
+        return true;
+    if (written > 0)
+        take_back(fd, static_cast<std::size_t>(written));
+    return false;
 }
 
 void result_appender::append(std::string_view block)

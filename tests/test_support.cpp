@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
@@ -73,7 +74,47 @@ void drain(int out_fd, int err_fd, std::string& out, std::string& err)
 
 } // namespace
 
-program_run run_program(const std::string& program, const std::vector<std::string>& argv)
+namespace {
+
+[[noreturn]] void exec_program(const std::string& program, const std::vector<std::string>& argv)
+{
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execv(program.c_str(), args.data());
+    ::_exit(127);
+}
+
+std::vector<std::string> tiltpair_argv(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> argv{TILTPAIR_BINARY};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return argv;
+}
+
+} // namespace
+
+int start_tiltpair(const std::vector<std::string>& arguments)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDOUT_FILENO);
+        exec_program(TILTPAIR_BINARY, tiltpair_argv(arguments));
+    }
+    return child;
+}
+
+int wait_for(int pid)
+{
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+program_run run_program(const std::string& program, const std::vector<std::string>& argv,
+                        const std::function<void()>& in_child)
 {
     int out_pipe[2];
     int err_pipe[2];
@@ -87,26 +128,19 @@ program_run run_program(const std::string& program, const std::vector<std::strin
         ::close(out_pipe[1]);
         ::close(err_pipe[0]);
         ::close(err_pipe[1]);
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execv(program.c_str(), args.data());
-        ::_exit(127);
+        if (in_child)
+            in_child();
+        exec_program(program, argv);
     }
     ::close(out_pipe[1]);
     ::close(err_pipe[1]);
     program_run run;
     drain(out_pipe[0], err_pipe[0], run.output, run.errors);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.status = wait_for(child);
     return run;
 }
 
-program_run run_tiltpair(const std::vector<std::string>& arguments)
+program_run run_tiltpair(const std::vector<std::string>& arguments, const std::function<void()>& in_child)
 {
-    std::vector<std::string> argv{TILTPAIR_BINARY};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return run_program(TILTPAIR_BINARY, argv);
+    return run_program(TILTPAIR_BINARY, tiltpair_argv(arguments), in_child);
 }

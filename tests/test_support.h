@@ -2,6 +2,7 @@
 // the built tiltpair program.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,17 @@ struct program_run {
 };
 
 // Runs the built tiltpair with `arguments` (the program name is added).
-program_run run_tiltpair(const std::vector<std::string>& arguments);
+// `in_child`, when given, runs in the child process before the program
+// starts (to set limits or redirect standard output).
+program_run run_tiltpair(const std::vector<std::string>& arguments,
+                         const std::function<void()>& in_child = {});
 
 // Runs any program with its full argument list, argv[0] included.
-program_run run_program(const std::string& program, const std::vector<std::string>& argv);
+program_run run_program(const std::string& program, const std::vector<std::string>& argv,
+                        const std::function<void()>& in_child = {});
+
+// Starts the built tiltpair with standard output discarded; returns its pid.
+int start_tiltpair(const std::vector<std::string>& arguments);
+
+// Waits for a started program; its exit status, or -1 when killed.
+int wait_for(int pid);

@@ -1,0 +1,71 @@
+// Arbitrary bytes as a PDB file, with arbitrary labels and chain: the
+// streaming reader and the kept copy of list mode must agree, never write
+// outside the table, and the geometry must run on whatever passes the checks.
+#include "fuzz_input.h"
+#include "helix_geometry.h"
+#include "structure_cache.h"
+#include "tiltpair.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+struct reading {
+    backbone_table table;
+    int last_slot_1 = -1;
+    int last_slot_2 = -1;
+    reading()
+    {
+        constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+        table.fill({{nan, nan, nan}, {nan, nan, nan}, {nan, nan, nan}});
+    }
+};
+
+bool usable(const reading& r, int first_slot, int last_slot)
+{
+    if (last_slot < first_slot + 3 || last_slot >= first_slot + slots_per_helix)
+        return false;
+    for (const vec3& a : start_group(r.table, first_slot))
+        if (std::isnan(a.x) || std::isnan(a.y) || std::isnan(a.z))
+            return false;
+    for (const vec3& a : end_group(r.table, last_slot))
+        if (std::isnan(a.x) || std::isnan(a.y) || std::isnan(a.z))
+            return false;
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string bgn_hlx1 = take_string(data, size, 8);
+    const std::string end_hlx1 = take_string(data, size, 8);
+    const std::string bgn_hlx2 = take_string(data, size, 8);
+    const std::string end_hlx2 = take_string(data, size, 8);
+    const std::string chain = take_string(data, size, 2);
+    const memory_file file(std::string_view(reinterpret_cast<const char*>(data), size));
+
+    reading streamed;
+    read_pdb(bgn_hlx1, end_hlx1, bgn_hlx2, end_hlx2, chain, file.path(), streamed.table,
+             streamed.last_slot_1, streamed.last_slot_2);
+    reading kept;
+    structure_cache cache;
+    cache.read({bgn_hlx1, end_hlx1, bgn_hlx2, end_hlx2}, chain, file.path(), kept.table,
+               kept.last_slot_1, kept.last_slot_2);
+    if (streamed.last_slot_1 != kept.last_slot_1 || streamed.last_slot_2 != kept.last_slot_2 ||
+        std::memcmp(&streamed.table, &kept.table, sizeof streamed.table) != 0)
+        std::abort();
+
+    if (usable(streamed, helix_1_first_slot, streamed.last_slot_1) &&
+        usable(streamed, helix_2_first_slot, streamed.last_slot_2)) {
+        float angle = 0.0f;
+        float distance = 0.0f;
+        calc_ends(streamed.table, streamed.last_slot_1, streamed.last_slot_2, angle, distance);
+        if (angle < 0.0f || angle > 180.0f)  // nan passes: infinite coordinates
+            std::abort();
+    }
+    return 0;
+}
