@@ -108,3 +108,23 @@ collapsed = chain_lines(numbered(1, 6)) + [
     atom_line(31 + i, name, "ALA", "A", str(7 + i // 5), 5.0, 5.0, 5.0)
     for i, (name, *_rest) in enumerate(ATOMS * 6)]
 write("collapsed.pdb", HEADER + collapsed + END)
+
+
+def helix_line(serial, init_chain, init_seq, init_icode, end_chain, end_seq, end_icode):
+    return (f"HELIX  {serial:3d} {serial:>3} ALA {init_chain} {init_seq:>4}{init_icode} ALA {end_chain} "
+            f"{end_seq:>4}{end_icode} 1" + " " * 36)
+
+
+# HELIX records for tiltpair-pairs: insertion codes, a blank chain, a helix of
+# three residues, ends in two chains, an unreadable number, a cut record.
+write("helix_records.pdb", HEADER + [
+    helix_line(1, "A", "10", " ", "A", "20", " "),
+    helix_line(2, "A", "30", "A", "A", "40", " "),
+    helix_line(3, "A", "50", " ", "A", "52", " "),
+    helix_line(4, "B", "10", " ", "C", "20", " "),
+    helix_line(5, " ", "60", " ", " ", "70", " "),
+    helix_line(6, " ", "80", " ", " ", "90", "B"),
+    helix_line(7, "A", "x1", " ", "A", "40", " "),
+    helix_line(8, "A", "100", " ", "A", "110", " "),
+    "HELIX    9   9 ALA A  120  ALA",
+] + END)

@@ -1,0 +1,106 @@
+// tiltpair-pairs: writes a tiltpair list file with every pair of helices that
+// the HELIX records of PDB files define.
+//
+//   tiltpair-pairs [-m min_length] [-c chainID] pdb_file...
+//
+// The list goes to standard output, messages to standard error. Exit status
+// 0, 1 when a file could not be read, 2 for a usage error.
+#include "helix_records.h"
+#include "line_reader.h"
+
+#include <charconv>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+void complain(const std::string& message)
+{
+    std::fputs(("tiltpair-pairs: " + message + "\n").c_str(), stderr);
+}
+
+int usage()
+{
+    std::fputs("Usage: tiltpair-pairs [-m min_length] [-c chainID] pdb_file...\n", stderr);
+    return 2;
+}
+
+// The helices of one file's HELIX records, in file order. False when the file
+// cannot be opened.
+bool read_helices(const std::string& pdb_file, std::vector<helix_record>& helices)
+{
+    const file_descriptor file = open_for_reading(pdb_file);
+    if (!file.is_open())
+        return false;
+    line_reader lines(file.get());
+    std::string_view line;
+    for (long number = 1; lines.next(line); ++number) {
+        line = without_carriage_return(line);
+        if (!is_helix_record(line))
+            continue;
+        helix_record helix;
+        const std::string where = pdb_file + " line " + std::to_string(number);
+        switch (read_helix_record(line, helix)) {
+        case helix_record_reading::ok:
+            helices.push_back(helix);
+            break;
+        case helix_record_reading::unreadable:
+            complain(where + ": HELIX record cannot be read; skipped");
+            break;
+        case helix_record_reading::chains_differ:
+            complain(where + ": HELIX record ends in two chains; skipped");
+            break;
+        }
+    }
+    return true;
+}
+
+bool read_count(std::string_view text, int& count)
+{
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), count);
+    return result.ec == std::errc() && result.ptr == text.data() + text.size() && count >= 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    pair_options options;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        if (word == "-m" && i + 1 < argc) {
+            if (!read_count(argv[++i], options.min_length))
+                return usage();
+        } else if (word == "-c" && i + 1 < argc) {
+            const std::string_view chain = argv[++i];
+            if (chain.size() != 1)
+                return usage();
+            options.one_chain = true;
+            options.chain = chain[0];
+        } else if (word.starts_with("-") && word.size() > 1) {
+            return usage();
+        } else {
+            files.emplace_back(word);
+        }
+    }
+    if (files.empty())
+        return usage();
+
+    int status = 0;
+    for (const std::string& pdb_file : files) {
+        std::vector<helix_record> helices;
+        if (!read_helices(pdb_file, helices)) {
+            complain("can't open file " + pdb_file);
+            status = 1;
+            continue;
+        }
+        for (const std::string& entry : helix_pair_entries(pdb_file, helices, options))
+            std::fputs((entry + "\n").c_str(), stdout);
+    }
+    if (std::fflush(stdout) != 0)
+        return 1;
+    return status;
+}
