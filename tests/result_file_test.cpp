@@ -5,11 +5,12 @@
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <regex>
+#include <cstdio>
 #include <string>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -28,28 +29,57 @@ struct block_count {
     bool whole = true;  // the file is a sequence of whole blocks and nothing else
 };
 
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        const std::size_t end = text.find('\n', begin);
+        if (end == std::string::npos) {
+            lines.push_back(text.substr(begin) + "<no line feed>");
+            break;
+        }
+        lines.push_back(text.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    return lines;
+}
+
+bool is_value_line(const std::string& line)
+{
+    float angle = 0.0f;
+    float distance = 0.0f;
+    char end = 0;
+    return line.size() == 34 &&
+           std::sscanf(line.c_str(), "Angle %8f   Distance %8f%c", &angle, &distance, &end) == 2;
+}
+
 // Reads a result file as result blocks (three lines) and summary blocks
 // (nine lines).
 block_count count_blocks(const std::string& text)
 {
-    static const std::regex result_block("File [^\n]*: [^\n]*\nAngle +-?[0-9]+\\.[0-9]{3}   Distance +[0-9]+\\.[0-9]{3}\n\n");
-    static const std::regex summary_block(std::string(60, '_') + "\n\nAverage {13}Std dev {26}Std dev \n"
-                                          "Angle [^\n]*\n\n" + std::string(72, '_') +
-                                          "\n\nValues will be invalid if output file was not empty at start of program.\n\n");
+    const std::vector<std::string> summary_lines = {
+        std::string(60, '_'), "", "Average             Std dev                          Std dev ", "", "",
+        std::string(72, '_'), "", "Values will be invalid if output file was not empty at start of program.", ""};
+    const std::vector<std::string> lines = lines_of(text);
     block_count count;
-    auto at = text.cbegin();
-    std::smatch match;
-    while (at != text.cend()) {
-        if (std::regex_search(at, text.cend(), match, result_block, std::regex_constants::match_continuous)) {
+    std::size_t i = 0;
+    while (i < lines.size()) {
+        if (lines[i].rfind("File ", 0) == 0 && i + 2 < lines.size() && is_value_line(lines[i + 1]) &&
+            lines[i + 2].empty()) {
             ++count.results;
-        } else if (std::regex_search(at, text.cend(), match, summary_block,
-                                     std::regex_constants::match_continuous)) {
-            ++count.summaries;
-        } else {
+            i += 3;
+            continue;
+        }
+        bool summary = i + summary_lines.size() <= lines.size();
+        for (std::size_t k = 0; summary && k < summary_lines.size(); ++k)
+            summary = k == 3 ? lines[i + k].rfind("Angle ", 0) == 0 : lines[i + k] == summary_lines[k];
+        if (!summary) {
             count.whole = false;
             break;
         }
-        at = match[0].second;
+        ++count.summaries;
+        i += summary_lines.size();
     }
     return count;
 }
