@@ -38,10 +38,7 @@ struct dispatch_case {
 void expect_runs(const std::vector<dispatch_case>& cases)
 {
     for (const auto& c : cases) {
-        std::string trace = "tiltpair";
-        for (const auto& a : c.arguments)
-            trace += " " + a;
-        SCOPED_TRACE(trace);
+        SCOPED_TRACE(command_line("tiltpair", c.arguments));
         const program_run run = run_tiltpair(c.arguments);
         EXPECT_EQ(run.output, c.output);
         EXPECT_EQ(run.status, c.status);

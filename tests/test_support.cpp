@@ -95,6 +95,14 @@ std::vector<std::string> tiltpair_argv(const std::vector<std::string>& arguments
 
 } // namespace
 
+std::string command_line(const std::string& program, const std::vector<std::string>& arguments)
+{
+    std::string line = program;
+    for (const std::string& a : arguments)
+        line += " " + a;
+    return line;
+}
+
 int start_tiltpair(const std::vector<std::string>& arguments)
 {
     const pid_t child = ::fork();

@@ -44,6 +44,9 @@ program_run run_tiltpair(const std::vector<std::string>& arguments,
 program_run run_program(const std::string& program, const std::vector<std::string>& argv,
                         const std::function<void()>& in_child = {});
 
+// A command line as a user would type it, for test traces.
+std::string command_line(const std::string& program, const std::vector<std::string>& arguments);
+
 // Starts the built tiltpair with standard output discarded; returns its pid.
 int start_tiltpair(const std::vector<std::string>& arguments);
 

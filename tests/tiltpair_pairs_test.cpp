@@ -104,11 +104,8 @@ TEST(TiltpairPairs, OptionsAndErrors)
         {{"-c", "AB", file}, "", 2, usage},
         {{"-x", file}, "", 2, usage},
     };
-    for (auto& c : cases) {
-        std::string trace = "tiltpair-pairs";
-        for (const auto& a : c.arguments)
-            trace += " " + a;
-        SCOPED_TRACE(trace);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(command_line("tiltpair-pairs", c.arguments));
         const program_run run = run_pairs(c.arguments);
         EXPECT_EQ(run.output, c.output);
         EXPECT_EQ(run.status, c.status);
