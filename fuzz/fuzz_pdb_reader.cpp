@@ -51,13 +51,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reading streamed;
     read_pdb(bgn_hlx1, end_hlx1, bgn_hlx2, end_hlx2, chain, file.path(), streamed.table,
              streamed.last_slot_1, streamed.last_slot_2);
-    reading kept;
+    // The first entry on a file streams it; the second keeps and walks its records.
     structure_cache cache;
-    cache.read({bgn_hlx1, end_hlx1, bgn_hlx2, end_hlx2}, chain, file.path(), kept.table,
-               kept.last_slot_1, kept.last_slot_2);
-    if (streamed.last_slot_1 != kept.last_slot_1 || streamed.last_slot_2 != kept.last_slot_2 ||
-        std::memcmp(&streamed.table, &kept.table, sizeof streamed.table) != 0)
-        std::abort();
+    for (int entry = 0; entry < 2; ++entry) {
+        reading kept;
+        cache.read({bgn_hlx1, end_hlx1, bgn_hlx2, end_hlx2}, chain, file.path(), kept.table,
+                   kept.last_slot_1, kept.last_slot_2);
+        if (streamed.last_slot_1 != kept.last_slot_1 || streamed.last_slot_2 != kept.last_slot_2 ||
+            std::memcmp(&streamed.table, &kept.table, sizeof streamed.table) != 0)
+            std::abort();
+    }
 
     if (usable(streamed, helix_1_first_slot, streamed.last_slot_1) &&
         usable(streamed, helix_2_first_slot, streamed.last_slot_2)) {

@@ -99,18 +99,12 @@ void exit_unreadable_structure(const std::string& pdb_file)
     std::exit(1);
 }
 
-int read_pdb(std::string_view bgn_hlx1, std::string_view end_hlx1,
-             std::string_view bgn_hlx2, std::string_view end_hlx2,
-             std::string_view chain, const std::string& pdb_file,
-             backbone_table& table, int& last_slot_1, int& last_slot_2)
+void read_helices(int fd, const helix_labels& labels, std::string_view chain, backbone_table& table,
+                  int& last_slot_1, int& last_slot_2)
 {
-    const file_descriptor file = open_for_reading(pdb_file);
-    if (!file.is_open())
-        exit_unreadable_structure(pdb_file);
-
     const chain_selection chains(chain);
     helix_walk walk(table, last_slot_1, last_slot_2);
-    line_reader lines(file.get());
+    line_reader lines(fd);
     std::string_view line;
     while (!walk.finished() && lines.next(line)) {
         line = without_carriage_return(line);
@@ -127,16 +121,28 @@ int read_pdb(std::string_view bgn_hlx1, std::string_view end_hlx1,
         std::string_view remainder = remainder_of(line);
         const std::string_view label = take_word(remainder);
         label_roles roles;
-        roles.bgn_hlx1 = label == bgn_hlx1;
-        roles.bgn_hlx2 = label == bgn_hlx2;
+        roles.bgn_hlx1 = label == labels.bgn_hlx1;
+        roles.bgn_hlx2 = label == labels.bgn_hlx2;
         if (!walk.inside_helix() && !roles.bgn_hlx1 && !roles.bgn_hlx2)
             continue;
         vec3 position;
         if (label.empty() || !take_coordinates(remainder, position))
             continue;
-        roles.end_hlx1 = label == end_hlx1;
-        roles.end_hlx2 = label == end_hlx2;
+        roles.end_hlx1 = label == labels.end_hlx1;
+        roles.end_hlx2 = label == labels.end_hlx2;
         walk.take(atom, roles, position);
     }
+}
+
+int read_pdb(std::string_view bgn_hlx1, std::string_view end_hlx1,
+             std::string_view bgn_hlx2, std::string_view end_hlx2,
+             std::string_view chain, const std::string& pdb_file,
+             backbone_table& table, int& last_slot_1, int& last_slot_2)
+{
+    const file_descriptor file = open_for_reading(pdb_file);
+    if (!file.is_open())
+        exit_unreadable_structure(pdb_file);
+    read_helices(file.get(), {bgn_hlx1, end_hlx1, bgn_hlx2, end_hlx2}, chain, table, last_slot_1,
+                 last_slot_2);
     return 0;
 }

@@ -140,6 +140,11 @@ private:
     bool finished_ = false;
 };
 
+// What read_pdb does once the file is open: reads `fd` from where it stands
+// until helix 2 is closed or the file ends.
+void read_helices(int fd, const helix_labels& labels, std::string_view chain, backbone_table& table,
+                  int& last_slot_1, int& last_slot_2);
+
 // Prints the three lines for a structure file that cannot be opened and ends
 // the program with exit status 1.
 [[noreturn]] void exit_unreadable_structure(const std::string& pdb_file);

@@ -45,7 +45,7 @@ void structure_cache::load(int fd)
     atoms_.clear();
     label_ids_.clear();
     n_atoms_of_label_.clear();
-    ++file_reads_;
+    ++loads_;
     line_reader lines(fd);
     std::string_view line;
     while (lines.next(line)) {
@@ -91,17 +91,35 @@ void structure_cache::read(const helix_labels& labels, std::string_view chain,
         exit_unreadable_structure(pdb_file);
     const file_identity identity{status.st_dev, status.st_ino, status.st_size, status.st_mtim,
                                  status.st_ctim};
-    if (!reusable_ || pdb_file != path_ || !(identity == identity_)) {
-        // A file changed in the second its reading began could change again
-        // without a new time stamp: such a copy is read again next time.
-        timespec started{};
-        ::clock_gettime(CLOCK_REALTIME_COARSE, &started);
-        load(file.get());
+    const bool same_file = pdb_file == path_ && identity == identity_;
+    if (same_file && kept_) {
+        walk(labels, chain, table, last_slot_1, last_slot_2);
+        return;
+    }
+    ++file_reads_;
+    if (!same_file) {
+        // A file named once costs one reading, as in single-structure mode.
         path_ = pdb_file;
         identity_ = identity;
-        reusable_ = status.st_ctim.tv_sec < started.tv_sec;
+        kept_ = false;
+        read_helices(file.get(), labels, chain, table, last_slot_1, last_slot_2);
+        return;
     }
+    // Named again: keep its records. A file changed in the second its
+    // reading began could change again without a new time stamp, so such a
+    // copy serves this entry only.
+    timespec started{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &started);
+    load(file.get());
+    kept_ = status.st_ctim.tv_sec < started.tv_sec;
+    walk(labels, chain, table, last_slot_1, last_slot_2);
+}
 
+// The same walk as a reading of the file, over the kept records; outside any
+// helix it jumps to the next record where a helix can open.
+void structure_cache::walk(const helix_labels& labels, std::string_view chain, backbone_table& table,
+                           int& last_slot_1, int& last_slot_2) const
+{
     const chain_selection chains(chain);
     const std::uint32_t bgn_hlx1 = label_id(labels.bgn_hlx1);
     const std::uint32_t end_hlx1 = label_id(labels.end_hlx1);
@@ -111,8 +129,6 @@ void structure_cache::read(const helix_labels& labels, std::string_view chain,
         return std::min(next_start(from, bgn_hlx1, chains), next_start(from, bgn_hlx2, chains));
     };
 
-    // The same walk as a reading of the file; outside any helix it jumps to
-    // the next record where a helix can open.
     helix_walk walk(table, last_slot_1, last_slot_2);
     std::size_t position = next_helix_start(0);
     while (position < atoms_.size() && !walk.finished()) {

@@ -1,5 +1,7 @@
-// The backbone atoms of the last structure file read, kept in memory so that
-// list entries naming the same file do not read it again.
+// The backbone atoms of a structure file that list entries name again and
+// again, kept in memory so that those entries do not read it again. A file
+// is read like read_pdb reads it the first time; when the next entry names
+// the same file, all its backbone records are kept for the entries after.
 #pragma once
 
 #include "pdb_reader.h"
@@ -17,13 +19,15 @@ class structure_cache {
 public:
     // Fills the table and the indices exactly as read_pdb does for the same
     // arguments, and ends the program in the same way when the file cannot
-    // be opened. The file is read again when its identity (device, inode,
-    // size, modification and change times) differs from the kept one.
+    // be opened. The kept records serve only while the file's identity
+    // (device, inode, size, modification and change times) stays the same.
     void read(const helix_labels& labels, std::string_view chain, const std::string& pdb_file,
               backbone_table& table, int& last_slot_1, int& last_slot_2);
 
-    // How many times a file was read from disk; for the tests.
+    // How many times a file was read from disk, and how many times all its
+    // records were kept; for the tests.
     std::size_t file_reads() const { return file_reads_; }
+    std::size_t loads() const { return loads_; }
 
 private:
     struct file_identity {
@@ -52,17 +56,21 @@ private:
     static constexpr std::uint32_t absent_label = UINT32_MAX;
 
     void load(int fd);
+    void walk(const helix_labels& labels, std::string_view chain, backbone_table& table,
+              int& last_slot_1, int& last_slot_2) const;
     std::uint32_t label_id(std::string_view label) const;
     std::uint32_t intern(std::string_view label);
     std::size_t next_start(std::size_t from, std::uint32_t label, const chain_selection& chains) const;
 
+    // The file read for the previous entry, and whether its records are kept.
     std::string path_;
     file_identity identity_;
-    bool reusable_ = false;
+    bool kept_ = false;
     std::vector<atom_record> atoms_;
     std::unordered_map<std::string, std::uint32_t, label_hash, std::equal_to<>> label_ids_;
     // Positions in atoms_ of the N atoms of each label, in file order: the
     // records where a helix can open.
     std::vector<std::vector<std::uint32_t>> n_atoms_of_label_;
     std::size_t file_reads_ = 0;
+    std::size_t loads_ = 0;
 };

@@ -117,7 +117,7 @@ TEST(StructureCache, GivesWhatAFreshReadGives)
     }
 }
 
-TEST(StructureCache, ReadsAnUnchangedFileOnce)
+TEST(StructureCache, ReadsAnUnchangedFileTwiceAtMost)
 {
     scratch_dir dir;
     const std::string file = dir.path("one.pdb");
@@ -128,7 +128,19 @@ TEST(StructureCache, ReadsAnUnchangedFileOnce)
     for (int i = 0; i < 5; ++i)
         cached_read(cache, labels, "A", file);
     cached_read(cache, {"3", "8", "12", "19"}, "!", file);
-    EXPECT_EQ(cache.file_reads(), 1u);
+    // Read as single-structure mode reads it, then kept at the second entry.
+    EXPECT_EQ(cache.file_reads(), 2u);
+    EXPECT_EQ(cache.loads(), 1u);
+}
+
+TEST(StructureCache, FilesNamedOnceAreNotKept)
+{
+    structure_cache cache;
+    const helix_labels labels{"2", "7", "11", "18"};
+    for (const char* name : {"one_chain.pdb", "crlf.pdb", "one_chain.pdb", "short_lines.pdb"})
+        cached_read(cache, labels, "A", fixture(name));
+    EXPECT_EQ(cache.file_reads(), 4u);
+    EXPECT_EQ(cache.loads(), 0u);
 }
 
 TEST(StructureCache, SeesAFileChangedBetweenEntries)
@@ -140,7 +152,11 @@ TEST(StructureCache, SeesAFileChangedBetweenEntries)
     let_file_age();
     structure_cache cache;
     const helix_labels labels{"2", "7", "11", "18"};
+    cached_read(cache, labels, "A", file);
     const reading before = cached_read(cache, labels, "A", file);
+    ASSERT_EQ(cache.loads(), 1u);
+    EXPECT_TRUE(cached_read(cache, labels, "A", file) == before);
+    ASSERT_EQ(cache.file_reads(), 2u);
 
     // Same size, same inode, other coordinates: rewritten in place.
     std::string changed = original;
@@ -151,12 +167,17 @@ TEST(StructureCache, SeesAFileChangedBetweenEntries)
     const reading after = cached_read(cache, labels, "A", file);
     EXPECT_FALSE(after == before);
     EXPECT_TRUE(after == fresh_read(labels, "A", file));
+    // Changed a moment ago, it is kept for one entry at a time only.
+    EXPECT_TRUE(cached_read(cache, labels, "A", file) == after);
+    changed.replace(changed.find("   9.600"), 8, "   5.600");
+    write_file(file, changed);
+    EXPECT_TRUE(cached_read(cache, labels, "A", file) == fresh_read(labels, "A", file));
 
     // Replaced by another file under the same name.
     write_file(dir.path("other.pdb"), read_file(fixture("two_chains.pdb")));
     ASSERT_EQ(std::rename(dir.path("other.pdb").c_str(), file.c_str()), 0);
     EXPECT_TRUE(cached_read(cache, labels, "B", file) == fresh_read(labels, "B", file));
-    EXPECT_EQ(cache.file_reads(), 3u);
+    EXPECT_TRUE(cached_read(cache, labels, "B", file) == fresh_read(labels, "B", file));
 }
 
 TEST(StructureCacheDeathTest, FileRemovedBetweenEntriesCannotBeOpened)
@@ -166,6 +187,7 @@ TEST(StructureCacheDeathTest, FileRemovedBetweenEntriesCannotBeOpened)
     write_file(file, read_file(fixture("one_chain.pdb")));
     structure_cache cache;
     const helix_labels labels{"2", "7", "11", "18"};
+    cached_read(cache, labels, "A", file);
     cached_read(cache, labels, "A", file);
     std::remove(file.c_str());
     EXPECT_EXIT(cached_read(cache, labels, "A", file), testing::ExitedWithCode(1), "");
