@@ -7,43 +7,20 @@
 #include "tiltpair.h"
 
 #include <cmath>
-#include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
 
-// One "%8.3f" field as the program writes it: blanks, an optional minus,
-// digits, a point and three decimals. Its value is digits / 1000 with at
-// most seven digits: exact operands, so one division rounds it as strtof
-// does.
-bool read_fixed_3(std::string_view field, float& value)
+// A "%8.3f" field that holds one number and nothing else.
+bool take_whole_field(std::string_view field, float& value)
 {
-    std::size_t i = 0;
-    while (i < field.size() && field[i] == ' ')
-        ++i;
-    const bool negative = i < field.size() && field[i] == '-';
-    if (negative)
-        ++i;
-    const std::size_t point = field.size() - 4;
-    if (i >= point || field[point] != '.')
-        return false;
-    std::uint32_t digits = 0;
-    for (std::size_t k = i; k < field.size(); ++k) {
-        if (k == point)
-            continue;
-        if (field[k] < '0' || field[k] > '9')
-            return false;
-        digits = digits * 10 + static_cast<std::uint32_t>(field[k] - '0');
-    }
-    const float magnitude = static_cast<float>(digits) / 1000.0f;
-    value = negative ? -magnitude : magnitude;
-    return true;
+    return take_float(field, value) && field.empty();
 }
 
 // The value line exactly as the program writes it for values below 10000,
-// "Angle %8.3f   Distance %8.3f", read directly: it gives what the general
-// reading below gives, faster.
+// "Angle %8.3f   Distance %8.3f", read by its fixed fields: it gives what the
+// general reading below gives, without looking for the words.
 bool read_own_value_line(std::string_view line, float& angle, float& distance)
 {
     constexpr std::string_view before_angle = "Angle ";
@@ -52,8 +29,8 @@ bool read_own_value_line(std::string_view line, float& angle, float& distance)
     constexpr std::size_t length = before_angle.size() + field + before_distance.size() + field;
     return line.size() == length && line.starts_with(before_angle) &&
            line.substr(before_angle.size() + field, before_distance.size()) == before_distance &&
-           read_fixed_3(line.substr(before_angle.size(), field), angle) &&
-           read_fixed_3(line.substr(length - field), distance);
+           take_whole_field(line.substr(before_angle.size(), field), angle) &&
+           take_whole_field(line.substr(length - field), distance);
 }
 
 // "%*s %f %*s %f": a word, a number, a word, a number.
