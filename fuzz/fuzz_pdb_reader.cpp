@@ -6,10 +6,8 @@
 #include "structure_cache.h"
 #include "tiltpair.h"
 
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 
 namespace {
 
@@ -17,24 +15,13 @@ struct reading {
     backbone_table table;
     int last_slot_1 = -1;
     int last_slot_2 = -1;
-    reading()
-    {
-        constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-        table.fill({{nan, nan, nan}, {nan, nan, nan}, {nan, nan, nan}});
-    }
+    reading() { mark_never_read(table); }
 };
 
 bool usable(const reading& r, int first_slot, int last_slot)
 {
-    if (last_slot < first_slot + 3 || last_slot >= first_slot + slots_per_helix)
-        return false;
-    for (const vec3& a : start_group(r.table, first_slot))
-        if (std::isnan(a.x) || std::isnan(a.y) || std::isnan(a.z))
-            return false;
-    for (const vec3& a : end_group(r.table, last_slot))
-        if (std::isnan(a.x) || std::isnan(a.y) || std::isnan(a.z))
-            return false;
-    return true;
+    return last_slot >= first_slot + 3 && last_slot < first_slot + slots_per_helix &&
+           groups_were_read(r.table, first_slot, last_slot);
 }
 
 } // namespace

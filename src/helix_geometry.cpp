@@ -1,5 +1,7 @@
 #include "helix_geometry.h"
 
+#include "pdb_reader.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -62,6 +64,17 @@ std::array<vec3, 10> end_group(const backbone_table& table, int last_slot)
     const residue_slot& r1 = slot(table, last_slot - 1);
     const residue_slot& r0 = slot(table, last_slot);
     return {r3.c, r2.n, r2.ca, r2.c, r1.n, r1.ca, r1.c, r0.n, r0.ca, r0.c};
+}
+
+bool groups_were_read(const backbone_table& table, int first_slot, int last_slot)
+{
+    for (const vec3& atom : start_group(table, first_slot))
+        if (!was_read(atom))
+            return false;
+    for (const vec3& atom : end_group(table, last_slot))
+        if (!was_read(atom))
+            return false;
+    return true;
 }
 
 helix_axis axis_of_helix(const backbone_table& table, int first_slot, int last_slot)

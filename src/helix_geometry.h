@@ -21,6 +21,9 @@ struct helix_axis {
 std::array<vec3, 10> start_group(const backbone_table& table, int first_slot);
 std::array<vec3, 10> end_group(const backbone_table& table, int last_slot);
 
+// Whether every atom of both groups was read since the table was marked.
+bool groups_were_read(const backbone_table& table, int first_slot, int last_slot);
+
 helix_axis axis_of_helix(const backbone_table& table, int first_slot, int last_slot);
 
 // Length of the vector from the axis start point to its end point.

@@ -4,7 +4,9 @@
 #include "messages.h"
 #include "text_scan.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 
 int strd(std::string_view string, std::string_view pattern)
 {
@@ -97,6 +99,18 @@ void exit_unreadable_structure(const std::string& pdb_file)
     print("tiltpair: can't open file " + pdb_file + "\n" +
           "or input filelist may be formatted incorrectly.\n" + "Exiting.\n");
     std::exit(1);
+}
+
+void mark_never_read(backbone_table& table)
+{
+    constexpr float never_read = std::numeric_limits<float>::quiet_NaN();
+    constexpr vec3 atom{never_read, never_read, never_read};
+    table.fill({atom, atom, atom});
+}
+
+bool was_read(const vec3& atom)
+{
+    return !std::isnan(atom.x) && !std::isnan(atom.y) && !std::isnan(atom.z);
 }
 
 void read_helices(int fd, const helix_labels& labels, std::string_view chain, backbone_table& table,

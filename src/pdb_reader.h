@@ -140,6 +140,13 @@ private:
     bool finished_ = false;
 };
 
+// Fills every slot with NaN, the mark of an atom that no record has set, so
+// that a structure's checks see what its reading did not fill.
+void mark_never_read(backbone_table& table);
+
+// Whether a record has set this atom since the table was marked.
+bool was_read(const vec3& atom);
+
 // What read_pdb does once the file is open: reads `fd` from where it stands
 // until helix 2 is closed or the file ends.
 void read_helices(int fd, const helix_labels& labels, std::string_view chain, backbone_table& table,

@@ -16,9 +16,7 @@
 #include "result_file.h"
 #include "structure_cache.h"
 
-#include <cmath>
 #include <cstdio>
-#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -71,30 +69,11 @@ struct measurement {
 
     void clear()
     {
-        constexpr float never_read = std::numeric_limits<float>::quiet_NaN();
-        table.fill({{never_read, never_read, never_read},
-                    {never_read, never_read, never_read},
-                    {never_read, never_read, never_read}});
+        mark_never_read(table);
         last_slot_1 = not_closed;
         last_slot_2 = not_closed;
     }
 };
-
-bool was_read(const vec3& atom)
-{
-    return !std::isnan(atom.x) && !std::isnan(atom.y) && !std::isnan(atom.z);
-}
-
-bool groups_were_read(const backbone_table& table, int first_slot, int last_slot)
-{
-    for (const vec3& atom : start_group(table, first_slot))
-        if (!was_read(atom))
-            return false;
-    for (const vec3& atom : end_group(table, last_slot))
-        if (!was_read(atom))
-            return false;
-    return true;
-}
 
 // One of the two helices of a request, with the slots the read gave it.
 struct helix_in_table {

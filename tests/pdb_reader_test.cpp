@@ -2,9 +2,7 @@
 #include "test_support.h"
 #include "tiltpair.h"
 
-#include <cmath>
 #include <gtest/gtest.h>
-#include <limits>
 #include <string>
 
 namespace {
@@ -21,8 +19,7 @@ read_result read(const std::string& file, const char* bgn1, const char* end1, co
                  const char* end2, std::string_view chain = no_chain_mark)
 {
     read_result r;
-    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-    r.table.fill({{nan, nan, nan}, {nan, nan, nan}, {nan, nan, nan}});
+    mark_never_read(r.table);
     read_pdb(bgn1, end1, bgn2, end2, chain, fixture(file), r.table, r.last_slot_1, r.last_slot_2);
     return r;
 }
@@ -204,8 +201,8 @@ TEST(ReadPdb, UnreadableRecordStoresNothing)
     // Residue 8's CA does not read: slot 101 keeps what the caller put there
     // and never gets the coordinates of the record before it.
     const read_result r = read("unreadable_numbers.pdb", "3", "6", "7", "10");
-    EXPECT_TRUE(std::isnan(r.table[101].ca.x));
-    EXPECT_FALSE(std::isnan(r.table[101].n.x));
+    EXPECT_FALSE(was_read(r.table[101].ca));
+    EXPECT_TRUE(was_read(r.table[101].n));
 }
 
 TEST(ReadPdb, ShortAndWindowsLinesReadLikeFullOnes)

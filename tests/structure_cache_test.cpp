@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
-#include <limits>
 #include <random>
 #include <string>
 #include <thread>
@@ -19,11 +18,7 @@ struct reading {
     int last_slot_1 = -5;
     int last_slot_2 = -5;
 
-    reading()
-    {
-        constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-        table.fill({{nan, nan, nan}, {nan, nan, nan}, {nan, nan, nan}});
-    }
+    reading() { mark_never_read(table); }
     bool operator==(const reading& other) const
     {
         return last_slot_1 == other.last_slot_1 && last_slot_2 == other.last_slot_2 &&
