@@ -16,7 +16,8 @@ void take_back(int fd, std::size_t written)
     const off_t end = ::lseek(fd, 0, SEEK_CUR);
     struct stat status {};
     if (end >= static_cast<off_t>(written) && ::fstat(fd, &status) == 0 && status.st_size == end)
-        static_cast<void>(::ftruncate(fd, end - static_cast<off_t>(written)));
+        if (::ftruncate(fd, end - static_cast<off_t>(written)) != 0)
+            return;  // the write failure is reported all the same
 }
 
 } // namespace

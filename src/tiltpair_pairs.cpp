@@ -2,6 +2,7 @@
 // the HELIX records of PDB files define.
 //
 //   tiltpair-pairs [-m min_length] [-c chainID] pdb_file...
+//   tiltpair-pairs -h | --help | --version
 //
 // The list goes to standard output, messages to standard error. Exit status
 // 0, 1 when a file could not be read, 2 for a usage error.
@@ -21,10 +22,31 @@ void complain(const std::string& message)
     std::fputs(("tiltpair-pairs: " + message + "\n").c_str(), stderr);
 }
 
+constexpr const char* usage_line = "Usage: tiltpair-pairs [-m min_length] [-c chainID] pdb_file...\n";
+
 int usage()
 {
-    std::fputs("Usage: tiltpair-pairs [-m min_length] [-c chainID] pdb_file...\n", stderr);
+    std::fputs(usage_line, stderr);
     return 2;
+}
+
+int help()
+{
+    std::fputs(usage_line, stdout);
+    std::fputs("Writes a tiltpair list file (for tiltpair -l) on standard output: every pair\n"
+               "of helices of one chain that the helix records of the files define.\n"
+               "  -m min_length  shortest helix to list, in residues (default 4)\n"
+               "  -c chainID     only the helices of this chain\n"
+               "  -h, --help     this text\n"
+               "  --version      the version\n",
+               stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+int version()
+{
+    std::fputs("tiltpair-pairs " TILTPAIR_VERSION "\n", stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 // The helices of one file's HELIX records, in file order. False when the file
@@ -71,6 +93,10 @@ int main(int argc, char** argv)
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string_view word = argv[i];
+        if (word == "-h" || word == "--help")
+            return help();
+        if (word == "--version")
+            return version();
         if (word == "-m" && i + 1 < argc) {
             if (!read_count(argv[++i], options.min_length))
                 return usage();

@@ -1,7 +1,8 @@
 # Checks of what gets installed, run by CTest with cmake -P:
 #   -DCHECK=man -DPAGE=<file.1>           the page renders without warnings
 #   -DCHECK=install -DBUILD_DIR=<dir>     cmake --install puts programs and pages in place
-#   -DCHECK=deb -DBUILD_DIR=<dir>         cpack -G DEB makes a package with both
+#   -DCHECK=deb -DBUILD_DIR=<dir>         cpack -G DEB makes a package with both, and
+#                                         lintian (when present) finds no error or warning
 cmake_minimum_required(VERSION 3.25)
 
 function(fail what)
@@ -31,7 +32,8 @@ elseif(CHECK STREQUAL "install")
   if(NOT status EQUAL 0)
     fail("cmake --install failed")
   endif()
-  foreach(file bin/tiltpair bin/tiltpair-pairs share/man/man1/tiltpair.1 share/man/man1/tiltpair-pairs.1)
+  foreach(file bin/tiltpair bin/tiltpair-pairs share/man/man1/tiltpair.1.gz share/man/man1/tiltpair-pairs.1.gz
+               share/doc/tiltpair/copyright share/doc/tiltpair/changelog.gz)
     if(NOT EXISTS ${prefix}/${file})
       fail("not installed: ${file}")
     endif()
@@ -53,21 +55,32 @@ elseif(CHECK STREQUAL "deb")
     fail("cpack -G DEB failed: ${log}")
   endif()
   list(GET packages 0 package)
-  execute_process(COMMAND dpkg-deb -f ${package} Package Version Maintainer Description
+  execute_process(COMMAND dpkg-deb -f ${package} Package Version Maintainer Section Description
                   OUTPUT_VARIABLE fields)
-  foreach(expected "Package: tiltpair" "Version: ${VERSION}" "Maintainer: " "Description: ")
+  foreach(expected "Package: tiltpair" "Version: ${VERSION}" "Maintainer: " "Section: science" "Description: ")
     string(FIND "${fields}" "${expected}" at)
     if(at EQUAL -1)
       fail("package field missing: ${expected}\n${fields}")
     endif()
   endforeach()
   execute_process(COMMAND dpkg-deb -c ${package} OUTPUT_VARIABLE contents)
-  foreach(file usr/bin/tiltpair usr/bin/tiltpair-pairs usr/share/man/man1/tiltpair.1)
+  foreach(file usr/bin/tiltpair usr/bin/tiltpair-pairs usr/share/man/man1/tiltpair.1.gz
+               usr/share/man/man1/tiltpair-pairs.1.gz usr/share/doc/tiltpair/copyright
+               usr/share/doc/tiltpair/changelog.gz)
     string(FIND "${contents}" "./${file}\n" at)
     if(at EQUAL -1)
       fail("package lacks ${file}:\n${contents}")
     endif()
   endforeach()
+  # What a distribution checks: no error and no warning from lintian.
+  find_program(LINTIAN lintian)
+  if(LINTIAN)
+    execute_process(COMMAND ${LINTIAN} --fail-on error,warning ${package}
+                    RESULT_VARIABLE status OUTPUT_VARIABLE report ERROR_VARIABLE report)
+    if(NOT status EQUAL 0)
+      fail("lintian ${package}:\n${report}")
+    endif()
+  endif()
   file(REMOVE_RECURSE ${work})
 else()
   fail("unknown CHECK '${CHECK}'")

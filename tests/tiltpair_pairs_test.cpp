@@ -124,3 +124,21 @@ TEST(TiltpairPairs, ItsListRunsInTiltpair)
     EXPECT_NE(read_file(dir.path("results.txt")).find("Angle   97.949 +/-   33.513   Distance   15.738 +/-    4.926"),
               std::string::npos);
 }
+
+// Help and version go to standard output with status 0, whatever follows.
+TEST(TiltpairPairs, HelpAndVersion)
+{
+    const std::string usage = "Usage: tiltpair-pairs [-m min_length] [-c chainID] pdb_file...\n";
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"-h"}, {"--help"}, {"-m", "5", "--help", "no/such.pdb"}}) {
+        SCOPED_TRACE(command_line("tiltpair-pairs", arguments));
+        const program_run run = run_pairs(arguments);
+        EXPECT_EQ(run.output.substr(0, usage.size()), usage);
+        EXPECT_NE(run.output.find("--version"), std::string::npos);
+        EXPECT_EQ(run.errors, "");
+        EXPECT_EQ(run.status, 0);
+    }
+    const program_run run = run_pairs({"--version"});
+    EXPECT_EQ(run.output, std::string("tiltpair-pairs ") + TILTPAIR_VERSION + "\n");
+    EXPECT_EQ(run.status, 0);
+}
