@@ -41,7 +41,18 @@ file_descriptor open_for_reading(const std::string& path)
     return file;
 }
 
-line_reader::line_reader(int fd) : fd_(fd), buffer_(block_size) {}
+line_reader::line_reader(byte_source& source) : source_(&source), buffer_(block_size) {}
+
+line_reader::line_reader(int fd)
+    : owned_source_(std::make_unique<descriptor_source>(fd)), source_(owned_source_.get()),
+      buffer_(block_size)
+{
+}
+
+const read_failure* line_reader::failure() const
+{
+    return too_long_ ? &too_long_failure_ : source_->failure();
+}
 
 // Moves the unread bytes to the front of the buffer, growing it when a
 // single line fills it, and reads one more block behind them.
@@ -55,41 +66,49 @@ bool line_reader::refill()
     }
     if (end_ == buffer_.size())
         buffer_.resize(buffer_.size() * 2);
-    for (;;) {
-        const ssize_t got = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
-        if (got > 0) {
-            end_ += static_cast<std::size_t>(got);
-            return true;
-        }
-        if (got < 0 && errno == EINTR)
-            continue;
+    const std::size_t got = source_->read(buffer_.data() + end_, buffer_.size() - end_);
+    if (got == 0) {
         at_end_ = true;
         return false;
     }
+    end_ += got;
+    return true;
 }
 
 // The next line does not end in the bytes read so far: read more blocks
 // until its line feed or the end of the file.
 bool line_reader::next_across_blocks(std::string_view& line)
 {
+    if (too_long_)
+        return false;
     std::size_t searched = end_ - begin_;  // bytes after begin_ known to hold no line feed
     for (;;) {
         const char* start = buffer_.data() + begin_;
         const std::size_t pending = end_ - begin_;
         const void* newline = std::memchr(start + searched, '\n', pending - searched);
+        const std::size_t length = newline != nullptr
+                                       ? static_cast<std::size_t>(static_cast<const char*>(newline) - start)
+                                       : pending;
+        if (length > max_line_length) {
+            too_long_ = true;
+            too_long_failure_.reason = "line " + std::to_string(line_number_ + 1) + " is longer than 1 MiB";
+            return false;
+        }
         if (newline != nullptr) {
-            const auto length = static_cast<std::size_t>(static_cast<const char*>(newline) - start);
             line = std::string_view(start, length);
             begin_ += length + 1;
+            ++line_number_;
             return true;
         }
         searched = pending;
         if (at_end_ || !refill()) {
-            // The last line of a file that does not end in a line feed.
-            if (begin_ == end_)
+            // The last line of a file that does not end in a line feed; none
+            // after a failure, which may have cut it short.
+            if (begin_ == end_ || source_->failure() != nullptr)
                 return false;
             line = std::string_view(buffer_.data() + begin_, end_ - begin_);
             begin_ = end_;
+            ++line_number_;
             return true;
         }
     }

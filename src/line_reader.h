@@ -1,8 +1,11 @@
 // Line-by-line reading of a file in large blocks, for lines of any length.
 #pragma once
 
+#include "byte_source.h"
+
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,13 +37,19 @@ file_descriptor open_for_reading(const std::string& path);
 
 // Hands out the lines of a file one at a time. A line is everything up to
 // its line feed, which is not part of it; the last line of a file need not
-// end in one. A read error ends the lines as the end of the file does.
+// end in one. Lines end at a read failure too, and at a line longer than
+// max_line_length, which is a failure of its own: memory stays bounded
+// whatever the file holds.
 class line_reader {
 public:
+    static constexpr std::size_t max_line_length = std::size_t{1} << 20;
+
+    explicit line_reader(byte_source& source);
+    // Reads the file behind `fd`, which the caller keeps open.
     explicit line_reader(int fd);
 
     // Sets `line` to the next line and returns true, or returns false at the
-    // end of the file. The view stays valid until the next call.
+    // end of the file or at a failure. The view stays valid until the next call.
     bool next(std::string_view& line)
     {
         // The common case, a whole line in the buffer, stays inline.
@@ -51,18 +60,28 @@ public:
         const auto length = static_cast<std::size_t>(static_cast<const char*>(newline) - start);
         line = std::string_view(start, length);
         begin_ += length + 1;
+        ++line_number_;
         return true;
     }
+
+    // Why the lines ended early, or null when they reached the end of the file.
+    const read_failure* failure() const;
+    // The number of the last line handed out, counted from 1.
+    long line_number() const { return line_number_; }
 
 private:
     bool next_across_blocks(std::string_view& line);
     bool refill();
 
-    int fd_;
+    std::unique_ptr<byte_source> owned_source_;
+    byte_source* source_;
     std::vector<char> buffer_;
     std::size_t begin_ = 0;  // first byte not yet handed out
     std::size_t end_ = 0;    // one past the last byte read
     bool at_end_ = false;
+    long line_number_ = 0;
+    bool too_long_ = false;
+    read_failure too_long_failure_;
 };
 
 // Drops one carriage return at the end of `line` (a Windows line end).

@@ -1,7 +1,6 @@
 #include "messages.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 void print(std::string_view text)
 {
@@ -15,16 +14,4 @@ std::string fixed_3(float value)
     std::string text(static_cast<std::size_t>(length), '\0');
     std::snprintf(text.data(), text.size() + 1, "%8.3f", widened);
     return text;
-}
-
-void exit_cant_open(std::string_view path)
-{
-    print("tiltpair: can't open file " + std::string(path) + "\nExiting.\n");
-    std::exit(1);
-}
-
-void exit_cant_write(std::string_view path)
-{
-    print("tiltpair: can't write file " + std::string(path) + "\nExiting.\n");
-    std::exit(1);
 }

@@ -1,7 +1,7 @@
 #include "pdb_reader.h"
 
 #include "line_reader.h"
-#include "messages.h"
+#include "structure_records.h"
 #include "text_scan.h"
 
 #include <cmath>
@@ -43,9 +43,7 @@ bool parse_remainder(std::string_view remainder, std::string_view& label, vec3& 
 }
 
 chain_selection::chain_selection(std::string_view chain_argument)
-    : every_chain_(strd(chain_argument, no_chain_mark) >= 0),
-      only_chain_(chain_argument.size() == 1 ? chain_argument[0] : '\0'),
-      no_chain_(chain_argument.size() != 1)
+    : every_chain_(strd(chain_argument, no_chain_mark) >= 0), only_chain_(chain_argument)
 {
 }
 
@@ -94,13 +92,6 @@ void helix_walk::close_residue(const label_roles& roles)
     }
 }
 
-void exit_unreadable_structure(const std::string& pdb_file)
-{
-    print("tiltpair: can't open file " + pdb_file + "\n" +
-          "or input filelist may be formatted incorrectly.\n" + "Exiting.\n");
-    std::exit(1);
-}
-
 void mark_never_read(backbone_table& table)
 {
     constexpr float never_read = std::numeric_limits<float>::quiet_NaN();
@@ -113,50 +104,57 @@ bool was_read(const vec3& atom)
     return !std::isnan(atom.x) && !std::isnan(atom.y) && !std::isnan(atom.z);
 }
 
-void read_helices(int fd, const helix_labels& labels, std::string_view chain, backbone_table& table,
-                  int& last_slot_1, int& last_slot_2)
+bool is_backbone_record(const structure_record& record)
+{
+    return record.is_atom && record.atom != backbone_atom::none;
+}
+
+bool read_label_and_position(const structure_record& record, std::string_view& label, vec3& position)
+{
+    std::string_view rest;
+    label = label_of(record, rest);
+    return !label.empty() && position_of(record, rest, position);
+}
+
+std::optional<read_failure> read_helices(int fd, const helix_labels& labels, std::string_view chain,
+                                         backbone_table& table, int& last_slot_1, int& last_slot_2)
 {
     const chain_selection chains(chain);
     helix_walk walk(table, last_slot_1, last_slot_2);
-    line_reader lines(fd);
-    std::string_view line;
-    while (!walk.finished() && lines.next(line)) {
-        line = without_carriage_return(line);
+    const std::unique_ptr<byte_source> bytes = open_decompressed(fd);
+    return read_records(*bytes, [&](const structure_record& record) {
         // The cheap tests come first, and a record's numbers are read only
         // when the walk can use them.
-        if (!is_atom_record(line))
-            continue;
-        const backbone_atom atom = backbone_atom_of(line);
-        if (atom == backbone_atom::none || !chains.selects(chain_of(line)))
-            continue;
+        if (!is_backbone_record(record) || !chains.selects(record.chain))
+            return true;
         // Outside any helix only the N atom of a start residue does anything.
-        if (atom != backbone_atom::n && !walk.inside_helix())
-            continue;
-        std::string_view remainder = remainder_of(line);
-        const std::string_view label = take_word(remainder);
+        if (record.atom != backbone_atom::n && !walk.inside_helix())
+            return true;
+        std::string_view rest;
+        const std::string_view label = label_of(record, rest);
         label_roles roles;
         roles.bgn_hlx1 = label == labels.bgn_hlx1;
         roles.bgn_hlx2 = label == labels.bgn_hlx2;
         if (!walk.inside_helix() && !roles.bgn_hlx1 && !roles.bgn_hlx2)
-            continue;
+            return true;
         vec3 position;
-        if (label.empty() || !take_coordinates(remainder, position))
-            continue;
+        if (label.empty() || !position_of(record, rest, position))
+            return true;
         roles.end_hlx1 = label == labels.end_hlx1;
         roles.end_hlx2 = label == labels.end_hlx2;
-        walk.take(atom, roles, position);
-    }
+        walk.take(record.atom, roles, position);
+        return !walk.finished();
+    });
 }
 
-int read_pdb(std::string_view bgn_hlx1, std::string_view end_hlx1,
-             std::string_view bgn_hlx2, std::string_view end_hlx2,
-             std::string_view chain, const std::string& pdb_file,
-             backbone_table& table, int& last_slot_1, int& last_slot_2)
+std::optional<read_failure> read_pdb(std::string_view bgn_hlx1, std::string_view end_hlx1,
+                                     std::string_view bgn_hlx2, std::string_view end_hlx2,
+                                     std::string_view chain, const std::string& pdb_file,
+                                     backbone_table& table, int& last_slot_1, int& last_slot_2)
 {
     const file_descriptor file = open_for_reading(pdb_file);
     if (!file.is_open())
-        exit_unreadable_structure(pdb_file);
-    read_helices(file.get(), {bgn_hlx1, end_hlx1, bgn_hlx2, end_hlx2}, chain, table, last_slot_1,
-                 last_slot_2);
-    return 0;
+        return read_failure{"", true};
+    return read_helices(file.get(), {bgn_hlx1, end_hlx1, bgn_hlx2, end_hlx2}, chain, table, last_slot_1,
+                        last_slot_2);
 }

@@ -2,11 +2,14 @@
 // the walk that fills the backbone table with two helices.
 #pragma once
 
+#include "byte_source.h"
+#include "text_scan.h"
 #include "tiltpair.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 // The backbone atom that an atom record holds, by its atom name.
@@ -63,9 +66,9 @@ inline backbone_atom backbone_atom_of(std::string_view line)
 }
 
 // The chain identifier, column 22; a blank when the line is shorter.
-inline char chain_of(std::string_view line)
+inline std::string_view chain_of(std::string_view line)
 {
-    return column(line, 22);  // 22 Chain identifier
+    return line.size() >= 22 ? line.substr(21, 1) : std::string_view(" ");  // 22 Chain identifier
 }
 
 // The rest of the record from column 23 on: residue label and coordinates.
@@ -84,16 +87,18 @@ bool parse_remainder(std::string_view remainder, std::string_view& label, vec3& 
 
 // Which atom records take part, by their chain identifier: every record when
 // the chain argument contains "!", otherwise only those whose chain is the
-// chain argument, which must be exactly one character.
+// chain argument, compared whole; an empty chain argument selects none.
 class chain_selection {
 public:
     explicit chain_selection(std::string_view chain_argument);
-    bool selects(char chain) const { return every_chain_ || (!no_chain_ && chain == only_chain_); }
+    bool selects(std::string_view chain) const
+    {
+        return every_chain_ || (!only_chain_.empty() && chain == only_chain_);
+    }
 
 private:
     bool every_chain_;
-    char only_chain_;
-    bool no_chain_;
+    std::string_view only_chain_;
 };
 
 // The residue labels that name the two helices.
@@ -147,11 +152,17 @@ void mark_never_read(backbone_table& table);
 // Whether a record has set this atom since the table was marked.
 bool was_read(const vec3& atom);
 
-// What read_pdb does once the file is open: reads `fd` from where it stands
-// until helix 2 is closed or the file ends.
-void read_helices(int fd, const helix_labels& labels, std::string_view chain, backbone_table& table,
-                  int& last_slot_1, int& last_slot_2);
+struct structure_record;
 
-// Prints the three lines for a structure file that cannot be opened and ends
-// the program with exit status 1.
-[[noreturn]] void exit_unreadable_structure(const std::string& pdb_file);
+// The backbone atom records a helix walk can use: atom records of N, CA and C.
+bool is_backbone_record(const structure_record& record);
+
+// The residue label and coordinates of a record; false when either cannot be
+// read, and the record is then passed over.
+bool read_label_and_position(const structure_record& record, std::string_view& label, vec3& position);
+
+// What read_pdb does once the file is open: reads the structure behind `fd`
+// (any kind: PDB or mmCIF, plain or gzip) until helix 2 is closed or the
+// records end. Returns the failure when the file cannot be read that far.
+std::optional<read_failure> read_helices(int fd, const helix_labels& labels, std::string_view chain,
+                                         backbone_table& table, int& last_slot_1, int& last_slot_2);

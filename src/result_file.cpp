@@ -1,6 +1,5 @@
 #include "result_file.h"
 
-#include "messages.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -35,19 +34,21 @@ bool append_whole(int fd, std::string_view block)
     return false;
 }
 
-void result_appender::append(std::string_view block)
+std::optional<file_failure> result_appender::append(std::string_view block)
 {
     if (!file_.is_open()) {
         file_ = file_descriptor(::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
         if (!file_.is_open())
-            exit_cant_open(path_);
+            return file_failure{file_failure::kind::cant_open, path_, ""};
     }
     if (!append_whole(file_.get(), block))
-        exit_cant_write(path_);
+        return file_failure{file_failure::kind::cant_write, path_, ""};
+    return std::nullopt;
 }
 
-void result_appender::close()
+std::optional<file_failure> result_appender::close()
 {
     if (!file_.close())
-        exit_cant_write(path_);
+        return file_failure{file_failure::kind::cant_write, path_, ""};
+    return std::nullopt;
 }

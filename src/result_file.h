@@ -2,21 +2,22 @@
 #pragma once
 
 #include "line_reader.h"
+#include "tiltpair.h"
 
 #include <string>
 #include <string_view>
 #include <utility>
 
 // Appends blocks of text to the result file. The file is opened (and created
-// when missing) at the first block. A file that cannot be opened or written
-// ends the program with exit status 1 and a message.
+// when missing) at the first block. Returns the failure when the file cannot
+// be opened or written.
 class result_appender {
 public:
     explicit result_appender(std::string path) : path_(std::move(path)) {}
 
-    void append(std::string_view block);
+    std::optional<file_failure> append(std::string_view block);
     // Closes the file, when it was opened, and checks that the close went well.
-    void close();
+    std::optional<file_failure> close();
 
 private:
     std::string path_;

@@ -66,8 +66,8 @@ mean_and_deviation mean_and_deviation_of(const std::vector<result_reader::entry>
 }
 
 // Reads every line of a regular file; other files (devices, pipes) hold no
-// result blocks to read back.
-void read_results(int fd, result_reader& reader)
+// result blocks to read back. Returns why the file could not be read whole.
+std::optional<read_failure> read_results(int fd, result_reader& reader)
 {
     struct stat status {};
     if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
@@ -75,8 +75,11 @@ void read_results(int fd, result_reader& reader)
         std::string_view line;
         while (lines.next(line))
             reader.add_line(line);
+        if (const read_failure* failure = lines.failure())
+            return *failure;
     }
     reader.finish();
+    return std::nullopt;
 }
 
 } // namespace
@@ -146,14 +149,16 @@ std::string summary_block(const summary_statistics& statistics)
            "Values will be invalid if output file was not empty at start of program.\n\n";
 }
 
-void calc_avg(const std::string& output_file)
+std::optional<file_failure> calc_avg(const std::string& output_file)
 {
     // Read back from the start; the summary goes at the end of the file.
     file_descriptor file(::open(output_file.c_str(), O_RDWR | O_APPEND | O_CLOEXEC));
     if (!file.is_open())
-        exit_cant_open(output_file);
+        return file_failure{file_failure::kind::cant_open, output_file, ""};
     result_reader reader;
-    read_results(file.get(), reader);
+    if (const auto failure = read_results(file.get(), reader))
+        return file_failure{file_failure::kind::cant_read, output_file, failure->reason};
     if (!append_whole(file.get(), summary_block(summarize(reader.entries()))) || !file.close())
-        exit_cant_write(output_file);
+        return file_failure{file_failure::kind::cant_write, output_file, ""};
+    return std::nullopt;
 }

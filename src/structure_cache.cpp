@@ -1,7 +1,7 @@
 #include "structure_cache.h"
 
 #include "line_reader.h"
-#include "text_scan.h"
+#include "structure_records.h"
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -38,72 +38,76 @@ std::uint32_t structure_cache::intern(std::string_view label)
     return id;
 }
 
+std::uint32_t structure_cache::intern_chain(std::string_view chain)
+{
+    // Files have few chains, and records of one chain come together.
+    if (!chains_.empty() && chains_.back() == chain)
+        return static_cast<std::uint32_t>(chains_.size() - 1);
+    for (std::size_t i = 0; i < chains_.size(); ++i)
+        if (chains_[i] == chain)
+            return static_cast<std::uint32_t>(i);
+    chains_.emplace_back(chain);
+    return static_cast<std::uint32_t>(chains_.size() - 1);
+}
+
 // Keeps every backbone atom record whose label and coordinates read, of
 // every chain: the records the helix walk can see, whatever the entry.
 void structure_cache::load(int fd)
 {
     atoms_.clear();
+    chains_.clear();
     label_ids_.clear();
     n_atoms_of_label_.clear();
     ++loads_;
-    line_reader lines(fd);
-    std::string_view line;
-    while (lines.next(line)) {
-        line = without_carriage_return(line);
-        if (!is_atom_record(line))
-            continue;
-        const backbone_atom atom = backbone_atom_of(line);
-        if (atom == backbone_atom::none)
-            continue;
+    const std::unique_ptr<byte_source> bytes = open_decompressed(fd);
+    load_failure_ = read_records(*bytes, [this](const structure_record& record) {
         std::string_view label;
         vec3 position;
-        if (!parse_remainder(remainder_of(line), label, position))
-            continue;
+        if (!is_backbone_record(record) || !read_label_and_position(record, label, position))
+            return true;
         const std::uint32_t id = intern(label);
-        if (atom == backbone_atom::n)
+        if (record.atom == backbone_atom::n)
             n_atoms_of_label_[id].push_back(static_cast<std::uint32_t>(atoms_.size()));
-        atoms_.push_back({position, id, chain_of(line), atom});
-    }
+        atoms_.push_back({position, id, intern_chain(record.chain), record.atom});
+        return true;
+    });
     atoms_.shrink_to_fit();
 }
 
 // The first N atom at or after `from` that carries `label` in a selected
 // chain, or the end.
 std::size_t structure_cache::next_start(std::size_t from, std::uint32_t label,
-                                        const chain_selection& chains) const
+                                        const std::vector<bool>& selected) const
 {
     if (label == absent_label)
         return atoms_.size();
     const std::vector<std::uint32_t>& starts = n_atoms_of_label_[label];
     auto it = std::lower_bound(starts.begin(), starts.end(), from);
-    while (it != starts.end() && !chains.selects(atoms_[*it].chain))
+    while (it != starts.end() && !selected[atoms_[*it].chain])
         ++it;
     return it == starts.end() ? atoms_.size() : *it;
 }
 
-void structure_cache::read(const helix_labels& labels, std::string_view chain,
-                           const std::string& pdb_file, backbone_table& table, int& last_slot_1,
-                           int& last_slot_2)
+std::optional<read_failure> structure_cache::read(const helix_labels& labels, std::string_view chain,
+                                                  const std::string& pdb_file, backbone_table& table,
+                                                  int& last_slot_1, int& last_slot_2)
 {
     const file_descriptor file = open_for_reading(pdb_file);
     struct stat status {};
     if (!file.is_open() || ::fstat(file.get(), &status) != 0)
-        exit_unreadable_structure(pdb_file);
+        return read_failure{"", true};
     const file_identity identity{status.st_dev, status.st_ino, status.st_size, status.st_mtim,
                                  status.st_ctim};
     const bool same_file = pdb_file == path_ && identity == identity_;
-    if (same_file && kept_) {
-        walk(labels, chain, table, last_slot_1, last_slot_2);
-        return;
-    }
+    if (same_file && kept_)
+        return walk(labels, chain, table, last_slot_1, last_slot_2);
     ++file_reads_;
     if (!same_file) {
         // A file named once costs one reading, as in single-structure mode.
         path_ = pdb_file;
         identity_ = identity;
         kept_ = false;
-        read_helices(file.get(), labels, chain, table, last_slot_1, last_slot_2);
-        return;
+        return read_helices(file.get(), labels, chain, table, last_slot_1, last_slot_2);
     }
     // Named again: keep its records. A file changed in the second its
     // reading began could change again without a new time stamp, so such a
@@ -112,28 +116,32 @@ void structure_cache::read(const helix_labels& labels, std::string_view chain,
     ::clock_gettime(CLOCK_REALTIME_COARSE, &started);
     load(file.get());
     kept_ = status.st_ctim.tv_sec < started.tv_sec;
-    walk(labels, chain, table, last_slot_1, last_slot_2);
+    return walk(labels, chain, table, last_slot_1, last_slot_2);
 }
 
 // The same walk as a reading of the file, over the kept records; outside any
 // helix it jumps to the next record where a helix can open.
-void structure_cache::walk(const helix_labels& labels, std::string_view chain, backbone_table& table,
-                           int& last_slot_1, int& last_slot_2) const
+std::optional<read_failure> structure_cache::walk(const helix_labels& labels, std::string_view chain,
+                                                  backbone_table& table, int& last_slot_1,
+                                                  int& last_slot_2) const
 {
     const chain_selection chains(chain);
+    std::vector<bool> selected;
+    for (const std::string& c : chains_)
+        selected.push_back(chains.selects(c));
     const std::uint32_t bgn_hlx1 = label_id(labels.bgn_hlx1);
     const std::uint32_t end_hlx1 = label_id(labels.end_hlx1);
     const std::uint32_t bgn_hlx2 = label_id(labels.bgn_hlx2);
     const std::uint32_t end_hlx2 = label_id(labels.end_hlx2);
     const auto next_helix_start = [&](std::size_t from) {
-        return std::min(next_start(from, bgn_hlx1, chains), next_start(from, bgn_hlx2, chains));
+        return std::min(next_start(from, bgn_hlx1, selected), next_start(from, bgn_hlx2, selected));
     };
 
     helix_walk walk(table, last_slot_1, last_slot_2);
     std::size_t position = next_helix_start(0);
     while (position < atoms_.size() && !walk.finished()) {
         const atom_record& record = atoms_[position];
-        if (chains.selects(record.chain)) {
+        if (selected[record.chain]) {
             label_roles roles;
             roles.bgn_hlx1 = record.label == bgn_hlx1;
             roles.end_hlx1 = record.label == end_hlx1;
@@ -143,4 +151,8 @@ void structure_cache::walk(const helix_labels& labels, std::string_view chain, b
         }
         position = walk.inside_helix() ? position + 1 : next_helix_start(position + 1);
     }
+    // A reading of the file would have gone on to where its reading failed.
+    if (!walk.finished())
+        return load_failure_;
+    return std::nullopt;
 }

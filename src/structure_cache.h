@@ -8,6 +8,7 @@
 #include "tiltpair.h"
 
 #include <cstdint>
+#include <optional>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -18,11 +19,12 @@
 class structure_cache {
 public:
     // Fills the table and the indices exactly as read_pdb does for the same
-    // arguments, and ends the program in the same way when the file cannot
-    // be opened. The kept records serve only while the file's identity
-    // (device, inode, size, modification and change times) stays the same.
-    void read(const helix_labels& labels, std::string_view chain, const std::string& pdb_file,
-              backbone_table& table, int& last_slot_1, int& last_slot_2);
+    // arguments, and returns the same failure. The kept records serve only
+    // while the file's identity (device, inode, size, modification and
+    // change times) stays the same.
+    std::optional<read_failure> read(const helix_labels& labels, std::string_view chain,
+                                     const std::string& pdb_file, backbone_table& table,
+                                     int& last_slot_1, int& last_slot_2);
 
     // How many times a file was read from disk, and how many times all its
     // records were kept; for the tests.
@@ -39,12 +41,12 @@ private:
         bool operator==(const file_identity& other) const;
     };
 
-    // One backbone atom record that reads: its atom, chain, label (as an
-    // index into the labels seen) and coordinates.
+    // One backbone atom record that reads: its atom, chain and label (as
+    // indices into the chains and labels seen) and coordinates.
     struct atom_record {
         vec3 position;
         std::uint32_t label;
-        char chain;
+        std::uint32_t chain;
         backbone_atom atom;
     };
 
@@ -56,17 +58,22 @@ private:
     static constexpr std::uint32_t absent_label = UINT32_MAX;
 
     void load(int fd);
-    void walk(const helix_labels& labels, std::string_view chain, backbone_table& table,
-              int& last_slot_1, int& last_slot_2) const;
+    std::optional<read_failure> walk(const helix_labels& labels, std::string_view chain,
+                                     backbone_table& table, int& last_slot_1, int& last_slot_2) const;
     std::uint32_t label_id(std::string_view label) const;
     std::uint32_t intern(std::string_view label);
-    std::size_t next_start(std::size_t from, std::uint32_t label, const chain_selection& chains) const;
+    std::uint32_t intern_chain(std::string_view chain);
+    std::size_t next_start(std::size_t from, std::uint32_t label, const std::vector<bool>& selected) const;
 
     // The file read for the previous entry, and whether its records are kept.
     std::string path_;
     file_identity identity_;
     bool kept_ = false;
     std::vector<atom_record> atoms_;
+    // What ended the reading of the kept records early: the walk meets it
+    // where it needs records past them.
+    std::optional<read_failure> load_failure_;
+    std::vector<std::string> chains_;
     std::unordered_map<std::string, std::uint32_t, label_hash, std::equal_to<>> label_ids_;
     // Positions in atoms_ of the N atoms of each label, in file order: the
     // records where a helix can open.

@@ -17,6 +17,7 @@
 #include "structure_cache.h"
 
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,7 +25,7 @@
 namespace {
 
 constexpr int success = 0;
-constexpr int failure = 1;
+constexpr int failure_status = 1;
 
 // A last-slot index that read_pdb has not set: inside neither helix's slots.
 constexpr int not_closed = -1;
@@ -130,32 +131,59 @@ bool axis_has_length(const measurement& m, const helix_in_table& helix, const st
     return false;
 }
 
+// What became of one structure: measured, or not measured (the messages
+// have been printed), or its file could not be opened or read.
+struct measure_result {
+    bool measured = false;
+    std::optional<read_failure> failure;
+};
+
 // Reads one structure with `read_structure` and measures its two helices.
-// False, after a message for each helix that cannot be measured, when there
-// is no result.
+// Not measured, after a message for each helix that cannot be measured, when
+// there is no result.
 template <typename Reader>
-bool measure(const structure_request& request, measurement& m, Reader read_structure)
+measure_result measure(const structure_request& request, measurement& m, Reader read_structure)
 {
     m.clear();
-    read_structure(request, m);
+    if (auto failure = read_structure(request, m))
+        return {false, std::move(failure)};
     const helix_in_table first = helix_1(m, request);
     const helix_in_table second = helix_2(m, request);
     // Each helix gets its own message, helix 1 first.
     const bool first_complete = helix_is_complete(m, first, request.pdb_file);
     const bool second_complete = helix_is_complete(m, second, request.pdb_file);
     if (!first_complete || !second_complete)
-        return false;
+        return {};
     const bool first_has_length = axis_has_length(m, first, request.pdb_file);
     const bool second_has_length = axis_has_length(m, second, request.pdb_file);
     if (!first_has_length || !second_has_length)
-        return false;
+        return {};
     calc_ends(m.table, m.last_slot_1, m.last_slot_2, m.angle, m.distance);
-    return true;
+    return {true, std::nullopt};
 }
 
-bool can_open_for_reading(const std::string& path)
+// The messages of a file that ends the run, and the run's status.
+int report(const file_failure& failure)
 {
-    return open_for_reading(path).is_open();
+    switch (failure.what) {
+    case file_failure::kind::cant_open:
+        print("tiltpair: can't open file " + failure.path + "\n");
+        break;
+    case file_failure::kind::cant_read:
+        print("tiltpair: can't read file " + failure.path + ": " + failure.reason + "\n");
+        break;
+    case file_failure::kind::cant_write:
+        print("tiltpair: can't write file " + failure.path + "\n");
+        break;
+    }
+    print("Exiting.\n");
+    return failure_status;
+}
+
+int report_structure_failure(const read_failure& failure, const std::string& pdb_file)
+{
+    return report({failure.cant_open ? file_failure::kind::cant_open : file_failure::kind::cant_read,
+                   pdb_file, failure.reason});
 }
 
 // tiltpair -f pdb_file bgn_hlx1 end_hlx1 bgn_hlx2 end_hlx2 [chainID]
@@ -163,22 +191,26 @@ int run_single_structure(std::span<char*> words)
 {
     if (words.size() != 7 && words.size() != 8) {
         print_single_structure_usage();
-        return failure;
+        return failure_status;
     }
     structure_request request;
     request.pdb_file = words[2];
-    if (!can_open_for_reading(request.pdb_file))
-        exit_cant_open(request.pdb_file);
+    // The file is opened once: the handle of this test is the one read.
+    const file_descriptor file = open_for_reading(request.pdb_file);
+    if (!file.is_open())
+        return report({file_failure::kind::cant_open, request.pdb_file, ""});
     request.labels = {words[3], words[4], words[5], words[6]};
     request.chain = words.size() == 8 ? std::string_view(words[7]) : no_chain_mark;
 
     measurement m;
-    const auto read_file = [](const structure_request& r, measurement& into) {
-        read_pdb(r.labels.bgn_hlx1, r.labels.end_hlx1, r.labels.bgn_hlx2, r.labels.end_hlx2, r.chain,
-                 r.pdb_file, into.table, into.last_slot_1, into.last_slot_2);
+    const auto read_open_file = [&file](const structure_request& r, measurement& into) {
+        return read_helices(file.get(), r.labels, r.chain, into.table, into.last_slot_1, into.last_slot_2);
     };
-    if (!measure(request, m, read_file))
-        return failure;
+    const measure_result result = measure(request, m, read_open_file);
+    if (result.failure)
+        return report_structure_failure(*result.failure, request.pdb_file);
+    if (!result.measured)
+        return failure_status;
     print("\nTo print results in a file please use filelist -1 ");
     print("option.\n");
     print("\nAngle is " + fixed_3(m.angle) + " degrees\n");
@@ -186,29 +218,38 @@ int run_single_structure(std::span<char*> words)
     return success;
 }
 
+// A list entry's structure file that cannot be opened: the list may be at fault.
+int report_unopenable_entry(const std::string& pdb_file)
+{
+    print("tiltpair: can't open file " + pdb_file + "\n" +
+          "or input filelist may be formatted incorrectly.\n" + "Exiting.\n");
+    return failure_status;
+}
+
 // tiltpair -l pdb_filelist output_file
 int run_file_list(const std::string& pdb_filelist, const std::string& output_file)
 {
     const file_descriptor list = open_for_reading(pdb_filelist);
     if (!list.is_open())
-        exit_cant_open(pdb_filelist);
+        return report({file_failure::kind::cant_open, pdb_filelist, ""});
 
     result_appender results(output_file);
     // Lists often name one file many times: its atoms are kept between entries.
     structure_cache structures;
     const auto read_kept = [&structures](const structure_request& r, measurement& into) {
-        structures.read(r.labels, r.chain, r.pdb_file, into.table, into.last_slot_1, into.last_slot_2);
+        return structures.read(r.labels, r.chain, r.pdb_file, into.table, into.last_slot_1,
+                               into.last_slot_2);
     };
     measurement m;
     bool every_line_gave_a_block = true;
     line_reader lines(list.get());
     std::string_view line;
-    for (long line_number = 1; lines.next(line); ++line_number) {
+    while (lines.next(line)) {
         const list_line entry = split_list_line(line);
         if (entry.is_blank())
             continue;
         if (!entry.is_entry()) {
-            print("tiltpair: skipping line " + std::to_string(line_number) + " of " +
+            print("tiltpair: skipping line " + std::to_string(lines.line_number()) + " of " +
                   pdb_filelist + ": expected 5 or 6 fields\n");
             every_line_gave_a_block = false;
             continue;
@@ -217,22 +258,32 @@ int run_file_list(const std::string& pdb_filelist, const std::string& output_fil
             std::string(entry.pdb_file()),
             {entry.bgn_hlx1(), entry.end_hlx1(), entry.bgn_hlx2(), entry.end_hlx2()},
             entry.chain_argument()};
-        if (!measure(request, m, read_kept)) {
+        const measure_result result = measure(request, m, read_kept);
+        if (result.failure && result.failure->cant_open)
+            return report_unopenable_entry(request.pdb_file);
+        if (result.failure)
+            return report_structure_failure(*result.failure, request.pdb_file);
+        if (!result.measured) {
             every_line_gave_a_block = false;
             continue;
         }
-        results.append(result_block(entry, m.angle, m.distance));
+        if (const auto failure = results.append(result_block(entry, m.angle, m.distance)))
+            return report(*failure);
     }
-    results.close();
-    calc_avg(output_file);
-    return every_line_gave_a_block ? success : failure;
+    if (const read_failure* failure = lines.failure())
+        return report({file_failure::kind::cant_read, pdb_filelist, failure->reason});
+    if (const auto failure = results.close())
+        return report(*failure);
+    if (const auto failure = calc_avg(output_file))
+        return report(*failure);
+    return every_line_gave_a_block ? success : failure_status;
 }
 
 int dispatch(std::span<char*> words)
 {
     if (words.size() <= 2) {
         print_full_usage();
-        return failure;
+        return failure_status;
     }
     const std::string_view mode = words[1];
     if (mode == "-f")
@@ -240,13 +291,13 @@ int dispatch(std::span<char*> words)
     if (strd(mode, "-l") == 0) {
         if (words.size() != 4) {
             print_file_list_usage();
-            return failure;
+            return failure_status;
         }
         return run_file_list(words[2], words[3]);
     }
     print("Invalid filename or missing input.\n");
     print("For usage enter 'tiltpair' at prompt.\n");
-    return failure;
+    return failure_status;
 }
 
 } // namespace
@@ -256,6 +307,6 @@ int main(int argc, char** argv)
     const int status = dispatch(std::span<char*>(argv, static_cast<std::size_t>(argc)));
     // A report that could not be written is not a success.
     if (std::fflush(stdout) != 0)
-        return failure;
+        return failure_status;
     return status;
 }

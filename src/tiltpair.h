@@ -5,7 +5,10 @@
 // backbone coordinates and the functions that read, measure and summarise.
 #pragma once
 
+#include "byte_source.h"
+
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -45,9 +48,10 @@ int strd(std::string_view string, std::string_view pattern);
 // slots 100 on, restricted to one chain unless `chain` contains "!". Sets
 // `last_slot_1` (`last_slot_2`) only when it closes helix 1 (helix 2); stops
 // reading once helix 2 is closed. Slots it does not reach keep their values.
-// A file that cannot be opened ends the program with exit status 1 after
-// three lines on standard output. Always returns 0.
-int read_pdb(std::string_view bgn_hlx1, std::string_view end_hlx1,
+// The file may be in PDB or mmCIF format, plain or gzip-compressed. Returns
+// the failure when the file cannot be opened, or cannot be read as far as
+// the reading needs.
+std::optional<read_failure> read_pdb(std::string_view bgn_hlx1, std::string_view end_hlx1,
              std::string_view bgn_hlx2, std::string_view end_hlx2,
              std::string_view chain, const std::string& pdb_file,
              backbone_table& table, int& last_slot_1, int& last_slot_2);
@@ -60,11 +64,19 @@ int read_pdb(std::string_view bgn_hlx1, std::string_view end_hlx1,
 void calc_ends(const backbone_table& table, const int& last_slot_1,
                const int& last_slot_2, float& angle, float& distance);
 
+// A file that a run could not use.
+struct file_failure {
+    enum class kind { cant_open, cant_read, cant_write };
+    kind what;
+    std::string path;
+    std::string reason;  // why it could not be read
+};
+
 // Reads the result file back, takes the angle and the distance of every
 // result block in it and appends the summary block: means and population
-// standard deviations. A file that cannot be opened or written ends the
-// program with exit status 1 after two lines on standard output.
-void calc_avg(const std::string& output_file);
+// standard deviations. Returns the failure when the file cannot be opened,
+// read or written.
+std::optional<file_failure> calc_avg(const std::string& output_file);
 
 // main, in tiltpair.cpp, checks the command line and runs one of the two
 // modes with the functions above.

@@ -40,7 +40,7 @@ TEST(AtomRecord, FieldsFromFixedColumns)
     const std::string full = "ATOM      6  N   ALA A   2       0.479   1.474   0.600  1.00 20.00           N  ";
     EXPECT_TRUE(is_atom_record(full));
     EXPECT_EQ(backbone_atom_of(full), backbone_atom::n);
-    EXPECT_EQ(chain_of(full), 'A');
+    EXPECT_EQ(chain_of(full), "A");
     EXPECT_EQ(remainder_of(full).substr(0, 8), "   2    ");
 
     struct {
@@ -70,7 +70,7 @@ TEST(AtomRecord, FieldsFromFixedColumns)
         SCOPED_TRACE(c.line);
         EXPECT_EQ(is_atom_record(c.line), c.atom_record);
         EXPECT_EQ(backbone_atom_of(c.line), c.atom);
-        EXPECT_EQ(chain_of(c.line), c.chain);
+        EXPECT_EQ(chain_of(c.line), std::string(1, c.chain));
         EXPECT_EQ(remainder_of(c.line), c.remainder);
     }
 }
@@ -103,16 +103,16 @@ TEST(AtomRecord, RemainderNeedsALabelAndThreeNumbers)
     }
 }
 
-TEST(ChainSelection, OneExactCharacterOrNoChainMark)
+TEST(ChainSelection, WholeChainOrNoChainMark)
 {
     struct {
         const char* argument;
-        char chain;
+        const char* chain;
         bool selected;
     } cases[] = {
-        {"A", 'A', true},  {"A", 'B', false},  {"a", 'A', false}, {" ", ' ', true},
-        {"AB", 'A', false}, {"", 'A', false},  {"", '\0', false}, {"!", 'A', true},
-        {"A!", 'B', true}, {"x!y", ' ', true},
+        {"A", "A", true},   {"A", "B", false},  {"a", "A", false},  {" ", " ", true},
+        {"AB", "A", false}, {"", "A", false},   {"", "", false},    {"!", "A", true},
+        {"A!", "B", true},  {"x!y", " ", true}, {"AB", "AB", true}, {"A", "AB", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("'") + c.argument + "' / '" + c.chain + "'");

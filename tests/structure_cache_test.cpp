@@ -175,7 +175,7 @@ TEST(StructureCache, SeesAFileChangedBetweenEntries)
     EXPECT_TRUE(cached_read(cache, labels, "B", file) == fresh_read(labels, "B", file));
 }
 
-TEST(StructureCacheDeathTest, FileRemovedBetweenEntriesCannotBeOpened)
+TEST(StructureCache, FileRemovedBetweenEntriesCannotBeOpened)
 {
     scratch_dir dir;
     const std::string file = dir.path("one.pdb");
@@ -185,5 +185,8 @@ TEST(StructureCacheDeathTest, FileRemovedBetweenEntriesCannotBeOpened)
     cached_read(cache, labels, "A", file);
     cached_read(cache, labels, "A", file);
     std::remove(file.c_str());
-    EXPECT_EXIT(cached_read(cache, labels, "A", file), testing::ExitedWithCode(1), "");
+    reading r;
+    const auto failure = cache.read(labels, "A", file, r.table, r.last_slot_1, r.last_slot_2);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_TRUE(failure->cant_open);
 }

@@ -1,0 +1,92 @@
+// A streaming reader of the CIF 1.1 syntax, as the PDBx/mmCIF files of the
+// Protein Data Bank use it: the rows of one category of the first data
+// block, read one at a time with the values of a few chosen items. Memory
+// stays bounded however long the file is.
+#pragma once
+
+#include "line_reader.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One value of a row, without its quotes or text-field markers.
+struct cif_value {
+    std::string text;
+    bool bare = true;  // not quoted: then "?" (unknown) and "." (not applicable) mean no value
+    bool present = false;  // the category has this item
+
+    // Whether the value stands for no value: ? or ., or an item the
+    // category does not have.
+    bool is_null() const { return !present || (bare && (text == "?" || text == ".")); }
+};
+
+class cif_category_reader {
+public:
+    // Reads the rows of `category` (as "_atom_site", any letter case) from
+    // `lines`, which must stand at the start of the file; `items` names the
+    // items wanted of each row ("group_PDB", "Cartn_x", ...; any letter case).
+    cif_category_reader(line_reader& lines, std::string_view category, std::vector<std::string> items);
+
+    // Starts with `line`, a line already taken from `lines` (the first that
+    // holds anything but comments); it must stay valid until next_row().
+    void begin_with(std::string_view line);
+
+    // Reads the next row of the category: true with its values in value(),
+    // false once the category (or the first data block) is over, or at a
+    // failure, which failure() then tells.
+    bool next_row();
+
+    // The value of items[index] in the current row.
+    const cif_value& value(std::size_t index) const { return values_[index]; }
+
+    const read_failure* failure() const;
+    // The line of the file where the current row ends.
+    long line_number() const { return lines_.line_number(); }
+
+private:
+    enum class token_kind { value, tag, loop, data_block, other_keyword, end };
+    struct token {
+        token_kind kind = token_kind::end;
+        std::string_view text;
+        bool bare = true;
+    };
+
+    token next_token();
+    token take_text_field();
+    token take_quoted(char quote);
+    bool next_line();
+    void fail_at_line(const std::string& what);
+
+    bool read_loop();
+    bool read_loop_row();
+    bool read_pairs(token tag);
+    bool is_our_tag(std::string_view tag) const;
+    int wanted_item(std::string_view tag) const;
+
+    line_reader& lines_;
+    std::string category_;           // "_atom_site.", lower case
+    std::vector<std::string> items_; // lower case
+    std::vector<cif_value> values_;
+
+    // The current line and how much of it the tokens have taken.
+    std::string_view line_;
+    std::size_t at_ = 0;
+    bool have_line_ = false;
+    bool lines_over_ = false;
+    std::string text_field_;
+    // A token looked at and not taken yet.
+    token pending_;
+    bool has_pending_ = false;
+
+    bool in_block_ = false;   // the first data block has begun
+    bool finished_ = false;
+    bool failed_ = false;
+    read_failure failure_;
+
+    // The loop of the category being read: per column, the wanted item it
+    // holds, or -1.
+    bool in_our_loop_ = false;
+    std::vector<int> loop_columns_;
+};

@@ -1,0 +1,115 @@
+#include "structure_records.h"
+
+#include "text_scan.h"
+
+namespace {
+
+// The items of an _atom_site row that the reading uses, by their index in
+// the list handed to the category reader.
+enum atom_site_item : std::size_t {
+    group_pdb,
+    auth_atom_id,
+    label_atom_id,
+    auth_asym_id,
+    label_asym_id,
+    auth_seq_id,
+    label_seq_id,
+    ins_code,
+    cartn_x,
+    cartn_y,
+    cartn_z,
+};
+
+std::vector<std::string> atom_site_items()
+{
+    return {"group_PDB",   "auth_atom_id",  "label_atom_id",      "auth_asym_id",
+            "label_asym_id", "auth_seq_id", "label_seq_id", "pdbx_PDB_ins_code",
+            "Cartn_x",     "Cartn_y",       "Cartn_z"};
+}
+
+// An mmCIF number: the whole value reads as one number.
+bool read_whole_number(std::string_view text, float& value)
+{
+    return take_float(text, value) && text.empty();
+}
+
+} // namespace
+
+bool position_of(const structure_record& record, std::string_view rest, vec3& position)
+{
+    if (!record.from_cif)
+        return take_coordinates(rest, position);
+    vec3 read;
+    if (!read_whole_number(record.cif_coordinates[0], read.x) ||
+        !read_whole_number(record.cif_coordinates[1], read.y) ||
+        !read_whole_number(record.cif_coordinates[2], read.z))
+        return false;
+    position = read;
+    return true;
+}
+
+backbone_atom backbone_atom_named(std::string_view name)
+{
+    if (name == "N")
+        return backbone_atom::n;
+    if (name == "CA")
+        return backbone_atom::ca;
+    if (name == "C")
+        return backbone_atom::c;
+    return backbone_atom::none;
+}
+
+bool is_blank_or_comment(std::string_view line)
+{
+    for (const char c : line) {
+        if (c == '#')
+            return true;
+        if (!is_white(c))
+            return false;
+    }
+    return true;
+}
+
+bool begins_mmcif(std::string_view line)
+{
+    constexpr std::string_view data = "data_";
+    if (line.size() < data.size())
+        return false;
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        const char c = line[i];
+        const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        if (lower != data[i])
+            return false;
+    }
+    return true;
+}
+
+cif_atom_sites::cif_atom_sites(line_reader& lines) : rows_(lines, "_atom_site", atom_site_items()) {}
+
+// "X, else Y": Y only where the category has no X; a ? or . in X stays.
+static const cif_value& either(const cif_category_reader& rows, std::size_t x, std::size_t y)
+{
+    return rows.value(x).present ? rows.value(x) : rows.value(y);
+}
+
+bool cif_atom_sites::next(structure_record& record)
+{
+    if (!rows_.next_row())
+        return false;
+    record = structure_record();
+    record.from_cif = true;
+    const cif_value& group = rows_.value(group_pdb);
+    record.is_atom = !group.present || group.text == "ATOM";
+    const cif_value& name = either(rows_, auth_atom_id, label_atom_id);
+    record.atom = name.is_null() ? backbone_atom::none : backbone_atom_named(name.text);
+    record.chain = either(rows_, auth_asym_id, label_asym_id).text;
+    const cif_value& number = either(rows_, auth_seq_id, label_seq_id);
+    record.label_missing = number.is_null();
+    label_ = number.text;
+    if (!rows_.value(ins_code).is_null())
+        label_ += rows_.value(ins_code).text;
+    record.cif_label = label_;
+    record.cif_coordinates = {rows_.value(cartn_x).text, rows_.value(cartn_y).text,
+                              rows_.value(cartn_z).text};
+    return true;
+}

@@ -1,0 +1,138 @@
+// The atom records of a structure file of any kind the program reads: PDB
+// format or PDBx/mmCIF, either of them plain or gzip-compressed. The kind is
+// told by the content: gzip by its magic bytes, mmCIF by a first line (other
+// than blank lines and comments) that begins with "data_".
+#pragma once
+
+#include "byte_source.h"
+#include "cif_reader.h"
+#include "line_reader.h"
+#include "pdb_reader.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One atom record: a line of a PDB file or a row of the _atom_site category
+// of an mmCIF file. Its residue label and coordinates are read only when
+// asked for.
+struct structure_record {
+    bool is_atom = false;  // takes part in a helix: an ATOM record
+    backbone_atom atom = backbone_atom::none;
+    std::string_view chain;
+    // A PDB line: columns 23 on, the label and then the three numbers.
+    std::string_view pdb_remainder;
+    // An mmCIF row: the label, and each coordinate's text.
+    std::string_view cif_label;
+    std::array<std::string_view, 3> cif_coordinates;
+    bool from_cif = false;
+    // Set by the mmCIF reader when the label cannot be read (? or .).
+    bool label_missing = false;
+};
+
+// The residue label of a record; empty when it has none. `rest` is what
+// position_of() reads the coordinates from.
+inline std::string_view label_of(const structure_record& record, std::string_view& rest)
+{
+    if (record.from_cif)
+        return record.label_missing ? std::string_view() : record.cif_label;
+    rest = record.pdb_remainder;
+    return take_word(rest);
+}
+
+// The three coordinates of a record, after label_of(); false when any of them
+// cannot be read. An mmCIF value must be wholly a number.
+bool position_of(const structure_record& record, std::string_view rest, vec3& position);
+
+// The backbone atom named by an mmCIF atom name: N, CA or C exactly.
+backbone_atom backbone_atom_named(std::string_view name);
+
+// The records of an mmCIF file's _atom_site category, one at a time.
+class cif_atom_sites {
+public:
+    explicit cif_atom_sites(line_reader& lines);
+    void begin_with(std::string_view line) { rows_.begin_with(line); }
+    // The next row as a record; false at the end or at a failure.
+    bool next(structure_record& record);
+    const read_failure* failure() const { return rows_.failure(); }
+
+private:
+    cif_category_reader rows_;
+    std::string label_;
+};
+
+// Whether a line only comments or separates: blank, or beginning with "#".
+bool is_blank_or_comment(std::string_view line);
+
+// Whether the first line that is neither blank nor a comment makes the file
+// an mmCIF file: it begins with "data_", in any letter case.
+bool begins_mmcif(std::string_view line);
+
+// A PDB line as a record.
+inline structure_record pdb_record(std::string_view line)
+{
+    structure_record record;
+    record.is_atom = is_atom_record(line);
+    if (!record.is_atom)
+        return record;
+    record.atom = backbone_atom_of(line);
+    if (record.atom == backbone_atom::none)
+        return record;
+    record.chain = chain_of(line);
+    record.pdb_remainder = remainder_of(line);
+    return record;
+}
+
+// Hands every record of the structure file behind `bytes` to `take`, in file
+// order, until `take` returns false or the records end. Returns the failure
+// that ended the reading early, if any.
+template <typename Take>
+std::optional<read_failure> read_records(byte_source& bytes, Take&& take)
+{
+    line_reader lines(bytes);
+    std::string_view line;
+    // The lines before the one that tells the kind are blank or comments;
+    // those that PDB reading could use are kept until the kind is known.
+    std::vector<std::string> held;
+    std::size_t held_bytes = 0;
+    bool told = false;
+    while (lines.next(line)) {
+        if (!is_blank_or_comment(line)) {
+            told = true;
+            break;
+        }
+        const structure_record record = pdb_record(without_carriage_return(line));
+        if (record.is_atom && record.atom != backbone_atom::none) {
+            held.emplace_back(line);
+            held_bytes += line.size();
+            if (held_bytes > line_reader::max_line_length)
+                break;  // so many commented atom records make a PDB file
+        }
+    }
+    if (const read_failure* failure = lines.failure())
+        return *failure;
+    if (told && begins_mmcif(line)) {
+        cif_atom_sites sites(lines);
+        sites.begin_with(line);
+        structure_record record;
+        while (sites.next(record))
+            if (!take(record))
+                return std::nullopt;
+        if (const read_failure* failure = sites.failure())
+            return *failure;
+        return std::nullopt;
+    }
+    for (const std::string& earlier : held)
+        if (!take(pdb_record(without_carriage_return(earlier))))
+            return std::nullopt;
+    if (told && !take(pdb_record(without_carriage_return(line))))
+        return std::nullopt;
+    while (lines.next(line))
+        if (!take(pdb_record(without_carriage_return(line))))
+            return std::nullopt;
+    if (const read_failure* failure = lines.failure())
+        return *failure;
+    return std::nullopt;
+}
