@@ -43,7 +43,7 @@ cif_category_reader::cif_category_reader(line_reader& lines, std::string_view ca
 
 void cif_category_reader::begin_with(std::string_view line)
 {
-    line_ = line;
+    line_ = without_carriage_return(line);
     at_ = 0;
     have_line_ = true;
 }
@@ -67,6 +67,7 @@ bool cif_category_reader::next_line()
         lines_over_ = true;
         return false;
     }
+    line_ = without_carriage_return(line_);  // CR LF ends a line as LF does
     at_ = 0;
     return true;
 }

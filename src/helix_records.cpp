@@ -1,6 +1,9 @@
 #include "helix_records.h"
 
+#include "cif_reader.h"
+#include "line_reader.h"
 #include "pdb_reader.h"
+#include "structure_records.h"
 
 #include <charconv>
 
@@ -18,12 +21,85 @@ bool read_sequence_number(std::string_view field, int& number)
 }
 
 // Sequence number and insertion code as one residue label: 52, 52A.
-std::string residue_label(int number, char insertion_code)
+std::string residue_label(int number, std::string_view insertion_code)
 {
     std::string label = std::to_string(number);
-    if (insertion_code != ' ')
+    if (insertion_code != " ")
         label += insertion_code;
     return label;
+}
+
+// The items of a _struct_conf row that give a helix's ends.
+enum struct_conf_item : std::size_t {
+    conf_type_id,
+    beg_auth_asym_id,
+    beg_auth_seq_id,
+    beg_ins_code,
+    end_auth_asym_id,
+    end_auth_seq_id,
+    end_ins_code,
+};
+
+// A row of _struct_conf as a helix, when its type is one of the helices.
+helix_record_reading read_helix_row(const cif_category_reader& row, helix_record& helix)
+{
+    int first = 0;
+    int last = 0;
+    if (row.value(beg_auth_seq_id).is_null() || row.value(end_auth_seq_id).is_null() ||
+        !read_sequence_number(row.value(beg_auth_seq_id).text, first) ||
+        !read_sequence_number(row.value(end_auth_seq_id).text, last) ||
+        row.value(beg_auth_asym_id).is_null() || row.value(end_auth_asym_id).is_null())
+        return helix_record_reading::unreadable;
+    if (row.value(beg_auth_asym_id).text != row.value(end_auth_asym_id).text)
+        return helix_record_reading::chains_differ;
+    const auto code = [&](std::size_t item) {
+        return row.value(item).is_null() ? std::string_view(" ") : std::string_view(row.value(item).text);
+    };
+    helix.chain = row.value(beg_auth_asym_id).text;
+    helix.bgn = residue_label(first, code(beg_ins_code));
+    helix.end = residue_label(last, code(end_ins_code));
+    helix.length = last - first + 1;
+    return helix_record_reading::ok;
+}
+
+// Keeps a helix that reads; tells of one that does not, as `what` ("HELIX
+// record") at its line.
+void take_helix(helix_record_reading reading, const helix_record& helix, std::string_view what,
+                long line, std::vector<helix_record>& helices,
+                const std::function<void(long, std::string_view)>& skipped)
+{
+    switch (reading) {
+    case helix_record_reading::ok:
+        helices.push_back(helix);
+        break;
+    case helix_record_reading::unreadable:
+        skipped(line, std::string(what) + " cannot be read");
+        break;
+    case helix_record_reading::chains_differ:
+        skipped(line, std::string(what) + " ends in two chains");
+        break;
+    }
+}
+
+std::optional<read_failure> read_cif_helices(line_reader& lines, std::string_view first_line,
+                                             std::vector<helix_record>& helices,
+                                             const std::function<void(long, std::string_view)>& skipped)
+{
+    cif_category_reader rows(lines, "_struct_conf",
+                             {"conf_type_id", "beg_auth_asym_id", "beg_auth_seq_id", "pdbx_beg_PDB_ins_code",
+                              "end_auth_asym_id", "end_auth_seq_id", "pdbx_end_PDB_ins_code"});
+    rows.begin_with(first_line);
+    while (rows.next_row()) {
+        const cif_value& type = rows.value(conf_type_id);
+        if (type.is_null() || !type.text.starts_with("HELX"))
+            continue;
+        helix_record helix;
+        take_helix(read_helix_row(rows, helix), helix, "_struct_conf row", rows.line_number(), helices,
+                   skipped);
+    }
+    if (const read_failure* failure = rows.failure())
+        return *failure;
+    return std::nullopt;
 }
 
 std::string_view columns(std::string_view line, std::size_t first, std::size_t last)
@@ -38,6 +114,31 @@ bool is_helix_record(std::string_view line)
     return line.substr(0, 6) == "HELIX ";
 }
 
+std::optional<read_failure> read_helix_records(
+    byte_source& bytes, std::vector<helix_record>& helices,
+    const std::function<void(long line, std::string_view why)>& skipped)
+{
+    line_reader lines(bytes);
+    std::string_view line;
+    bool first = true;
+    while (lines.next(line)) {
+        line = without_carriage_return(line);
+        if (first && !is_blank_or_comment(line)) {
+            first = false;
+            if (begins_mmcif(line))
+                return read_cif_helices(lines, line, helices, skipped);
+        }
+        if (!is_helix_record(line))
+            continue;
+        helix_record helix;
+        take_helix(read_helix_record(line, helix), helix, "HELIX record", lines.line_number(), helices,
+                   skipped);
+    }
+    if (const read_failure* failure = lines.failure())
+        return *failure;
+    return std::nullopt;
+}
+
 helix_record_reading read_helix_record(std::string_view line, helix_record& helix)
 {
     int first = 0;
@@ -49,9 +150,9 @@ helix_record_reading read_helix_record(std::string_view line, helix_record& heli
     const char end_chain = column(line, 32);   // endChainID
     if (init_chain != end_chain)
         return helix_record_reading::chains_differ;
-    helix.chain = init_chain;
-    helix.bgn = residue_label(first, column(line, 26));  // initICode
-    helix.end = residue_label(last, column(line, 38));   // endICode
+    helix.chain = std::string(1, init_chain);
+    helix.bgn = residue_label(first, columns(line, 26, 26));  // initICode
+    helix.end = residue_label(last, columns(line, 38, 38));   // endICode
     helix.length = last - first + 1;
     return helix_record_reading::ok;
 }
@@ -73,8 +174,8 @@ std::vector<std::string> helix_pair_entries(const std::string& pdb_file,
             if (!wanted(second) || second.chain != first.chain)
                 continue;
             std::string entry = pdb_file + " " + first.bgn + " " + first.end + " " + second.bgn + " " + second.end;
-            if (first.chain != ' ')
-                entry += std::string(" ") + first.chain;
+            if (first.chain != " ")
+                entry += " " + first.chain;
             entries.push_back(std::move(entry));
         }
     }

@@ -1,14 +1,19 @@
-// HELIX records of a PDB file, and the list-file entries for every pair of
-// helices they define.
+// The helices that a structure file's records define (HELIX records of a PDB
+// file, the helix rows of an mmCIF file's _struct_conf category), and the
+// list-file entries for every pair of them.
 #pragma once
 
+#include "byte_source.h"
+
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 // The two ends of a helix as a HELIX record gives them.
 struct helix_record {
-    char chain = ' ';
+    std::string chain = " ";
     std::string bgn;  // residue label of the first residue: number and insertion code
     std::string end;  // residue label of the last residue
     int length = 0;   // residues from bgn to end by their numbers
@@ -23,10 +28,18 @@ helix_record_reading read_helix_record(std::string_view line, helix_record& heli
 // Whether `line` is a HELIX record (record name in columns 1-6).
 bool is_helix_record(std::string_view line);
 
+// Reads the helices of the structure file behind `bytes` (PDB or mmCIF, plain
+// or gzip) in file order. A helix that cannot be read, or whose ends lie in
+// two chains, is passed to `skipped` with its line number and the reason.
+// Returns the failure that ended the reading early, if any.
+std::optional<read_failure> read_helix_records(
+    byte_source& bytes, std::vector<helix_record>& helices,
+    const std::function<void(long line, std::string_view why)>& skipped);
+
 struct pair_options {
     int min_length = 4;
     bool one_chain = false;
-    char chain = ' ';
+    std::string chain = " ";
 };
 
 // One list-file line per unordered pair of helices of one chain, each of at

@@ -11,6 +11,8 @@
 
 #include <charconv>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,34 +51,20 @@ int version()
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-// The helices of one file's HELIX records, in file order. False when the file
-// cannot be opened.
-bool read_helices(const std::string& pdb_file, std::vector<helix_record>& helices)
+// The helices of one structure file, in file order. Returns the message for
+// a file that cannot be opened or read.
+std::optional<std::string> read_helices(const std::string& pdb_file, std::vector<helix_record>& helices)
 {
     const file_descriptor file = open_for_reading(pdb_file);
     if (!file.is_open())
-        return false;
-    line_reader lines(file.get());
-    std::string_view line;
-    for (long number = 1; lines.next(line); ++number) {
-        line = without_carriage_return(line);
-        if (!is_helix_record(line))
-            continue;
-        helix_record helix;
-        const std::string where = pdb_file + " line " + std::to_string(number);
-        switch (read_helix_record(line, helix)) {
-        case helix_record_reading::ok:
-            helices.push_back(helix);
-            break;
-        case helix_record_reading::unreadable:
-            complain(where + ": HELIX record cannot be read; skipped");
-            break;
-        case helix_record_reading::chains_differ:
-            complain(where + ": HELIX record ends in two chains; skipped");
-            break;
-        }
-    }
-    return true;
+        return "can't open file " + pdb_file;
+    const std::unique_ptr<byte_source> bytes = open_decompressed(file.get());
+    const auto skipped = [&pdb_file](long line, std::string_view why) {
+        complain(pdb_file + " line " + std::to_string(line) + ": " + std::string(why) + "; skipped");
+    };
+    if (const auto failure = read_helix_records(*bytes, helices, skipped))
+        return "can't read file " + pdb_file + ": " + failure->reason;
+    return std::nullopt;
 }
 
 bool read_count(std::string_view text, int& count)
@@ -102,10 +90,10 @@ int main(int argc, char** argv)
                 return usage();
         } else if (word == "-c" && i + 1 < argc) {
             const std::string_view chain = argv[++i];
-            if (chain.size() != 1)
+            if (chain.empty())
                 return usage();
             options.one_chain = true;
-            options.chain = chain[0];
+            options.chain = chain;
         } else if (word.starts_with("-") && word.size() > 1) {
             return usage();
         } else {
@@ -118,8 +106,8 @@ int main(int argc, char** argv)
     int status = 0;
     for (const std::string& pdb_file : files) {
         std::vector<helix_record> helices;
-        if (!read_helices(pdb_file, helices)) {
-            complain("can't open file " + pdb_file);
+        if (const auto failure = read_helices(pdb_file, helices)) {
+            complain(*failure);
             status = 1;
             continue;
         }

@@ -21,20 +21,20 @@ TEST(HelixRecord, ReadsTheEndsFromFixedColumns)
     struct {
         const char* line;
         helix_record_reading reading;
-        char chain;
+        const char* chain;
         const char* bgn;
         const char* end;
         int length;
     } cases[] = {
         {"HELIX    1  H1 GLY A    4  GLY A   16  1                                  13",
-         helix_record_reading::ok, 'A', "4", "16", 13},
-        {"HELIX    2   2 ALA A   30A ALA A   40  1", helix_record_reading::ok, 'A', "30A", "40", 11},
-        {"HELIX    6   6 ALA     80  ALA     90B 1", helix_record_reading::ok, ' ', "80", "90B", 11},
-        {"HELIX    1   1 GLY A   -3  GLY A    5", helix_record_reading::ok, 'A', "-3", "5", 9},
-        {"HELIX    4   4 ALA B   10  ALA C   20  1", helix_record_reading::chains_differ, ' ', "", "", 0},
-        {"HELIX    7   7 ALA A   x1  ALA A   40  1", helix_record_reading::unreadable, ' ', "", "", 0},
-        {"HELIX    7   7 ALA A       ALA A   40  1", helix_record_reading::unreadable, ' ', "", "", 0},
-        {"HELIX    9   9 ALA A  120  ALA", helix_record_reading::unreadable, ' ', "", "", 0},
+         helix_record_reading::ok, "A", "4", "16", 13},
+        {"HELIX    2   2 ALA A   30A ALA A   40  1", helix_record_reading::ok, "A", "30A", "40", 11},
+        {"HELIX    6   6 ALA     80  ALA     90B 1", helix_record_reading::ok, " ", "80", "90B", 11},
+        {"HELIX    1   1 GLY A   -3  GLY A    5", helix_record_reading::ok, "A", "-3", "5", 9},
+        {"HELIX    4   4 ALA B   10  ALA C   20  1", helix_record_reading::chains_differ, " ", "", "", 0},
+        {"HELIX    7   7 ALA A   x1  ALA A   40  1", helix_record_reading::unreadable, " ", "", "", 0},
+        {"HELIX    7   7 ALA A       ALA A   40  1", helix_record_reading::unreadable, " ", "", "", 0},
+        {"HELIX    9   9 ALA A  120  ALA", helix_record_reading::unreadable, " ", "", "", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -101,7 +101,8 @@ TEST(TiltpairPairs, OptionsAndErrors)
         {{"no/such.pdb"}, "", 1, "tiltpair-pairs: can't open file no/such.pdb\n"},
         {{}, "", 2, usage},
         {{"-m", "0", file}, "", 2, usage},
-        {{"-c", "AB", file}, "", 2, usage},
+        {{"-c", "", file}, "", 2, usage},
+        {{"-c", "AB", file}, "", 0, "tiltpair-pairs: "},
         {{"-x", file}, "", 2, usage},
     };
     for (const auto& c : cases) {
