@@ -1,9 +1,15 @@
-// Writes a synthetic PDB file for the benchmarks, and optionally the list of
-// every pair of its helices.
+// Writes a synthetic PDB or mmCIF file for the benchmarks, and optionally the
+// list of every pair of its helices.
 //
 //   make_structure big FILE MEGABYTES
 //       filler residues up to the size, then two helices (labels 9501-9520
 //       and 9531-9550, chain A) at the very end.
+//   make_structure bigcif FILE MEGABYTES
+//       the same as an mmCIF file, with the _atom_site items and layout of
+//       the archive's files.
+//   make_structure entry FILE RESIDUES HELICES
+//       an mmCIF entry of the archive's shape: RESIDUES residues of chain A
+//       with HELICES helices in _struct_conf.
 //   make_structure helices FILE HELICES LISTFILE
 //       one chain of HELICES helices of 12 residues with 39-residue loops
 //       between them, and a list file of every pair of helices.
@@ -24,6 +30,7 @@ constexpr atom_kind atoms[] = {{" N  ", 1.55, -28, -0.9}, {" CA ", 2.3, 0, 0}, {
                                {" O  ", 1.8, 40, 1.4},    {" CB ", 3.3, 10, 0.3}};
 
 long serial = 1;
+bool as_cif = false;
 
 // One residue of an ideal helix along a direction that turns slowly with the
 // residue index, so that different helices have different axes.
@@ -36,10 +43,54 @@ void write_residue(std::FILE* out, int number, long index)
         const double x = a.radius * std::cos(angle) + along * std::sin(tilt) + 10.0 * std::cos(tilt * 7);
         const double y = a.radius * std::sin(angle) + 10.0 * std::sin(tilt * 3);
         const double z = along * std::cos(tilt);
-        std::fprintf(out, "ATOM  %5ld %s ALA A%4d    %8.3f%8.3f%8.3f  1.00 20.00           %c  \n",
-                     serial % 100000, a.name, number, x, y, z, a.name[1]);
+        if (as_cif) {
+            char name[5] = {};
+            std::sscanf(a.name, "%4s", name);
+            std::fprintf(out, "ATOM   %-6ld %c %-4s . ALA A 1 %-5d ? %-8.3f %-8.3f %-8.3f 1.00 20.00 ? %-5d ALA A %-4s 1\n",
+                         serial, name[0], name, number, x, y, z, number, name);
+        } else {
+            std::fprintf(out, "ATOM  %5ld %s ALA A%4d    %8.3f%8.3f%8.3f  1.00 20.00           %c  \n",
+                         serial % 100000, a.name, number, x, y, z, a.name[1]);
+        }
         ++serial;
     }
+}
+
+void write_cif_header(std::FILE* out)
+{
+    std::fputs("data_BENCH\n#\n_entry.id BENCH\n#\nloop_\n", out);
+    for (const char* item : {"group_PDB", "id", "type_symbol", "label_atom_id", "label_alt_id",
+                             "label_comp_id", "label_asym_id", "label_entity_id", "label_seq_id",
+                             "pdbx_PDB_ins_code", "Cartn_x", "Cartn_y", "Cartn_z", "occupancy",
+                             "B_iso_or_equiv", "pdbx_formal_charge", "auth_seq_id", "auth_comp_id",
+                             "auth_asym_id", "auth_atom_id", "pdbx_PDB_model_num"})
+        std::fprintf(out, "_atom_site.%s\n", item);
+}
+
+// An archive-like entry: helix records first, then the atoms.
+int write_entry(std::FILE* out, int residues, int helices)
+{
+    std::fputs("data_ENTRY\n#\n_entry.id ENTRY\n#\nloop_\n", out);
+    for (const char* item : {"conf_type_id", "id", "pdbx_PDB_helix_id", "beg_label_comp_id",
+                             "beg_label_asym_id", "beg_label_seq_id", "pdbx_beg_PDB_ins_code",
+                             "end_label_comp_id", "end_label_asym_id", "end_label_seq_id",
+                             "pdbx_end_PDB_ins_code", "beg_auth_comp_id", "beg_auth_asym_id",
+                             "beg_auth_seq_id", "end_auth_comp_id", "end_auth_asym_id", "end_auth_seq_id",
+                             "pdbx_PDB_helix_class", "details", "pdbx_PDB_helix_length"})
+        std::fprintf(out, "_struct_conf.%s\n", item);
+    const int spacing = residues / helices;
+    for (int h = 0; h < helices; ++h) {
+        const int first = h * spacing + 1;
+        const int last = first + 11;
+        std::fprintf(out, "HELX_P HELX_P%d AA%d ALA A %d ? ALA A %d ? ALA A %d ALA A %d 1 ? 12\n", h + 1, h + 1,
+                     first, last, first, last);
+    }
+    std::fputs("#\n_struct_conf_type.id HELX_P\n#\n", out);
+    write_cif_header(out);
+    for (long index = 0; index < residues; ++index)
+        write_residue(out, static_cast<int>(index + 1), index);
+    std::fputs("#\n", out);
+    return std::fclose(out) == 0 ? 0 : 1;
 }
 
 } // namespace
@@ -60,8 +111,14 @@ int main(int argc, char** argv)
                          3.0 + std::fmod(i * 7.77, 37.0));
         return std::fclose(out) == 0 ? 0 : 1;
     }
-    std::fprintf(out, "HEADER    SYNTHETIC STRUCTURE FOR TILTPAIR BENCHMARKS\n");
-    if (mode == "big") {
+    if (mode == "entry")
+        return write_entry(out, std::atoi(argv[3]), std::atoi(argv[4]));
+    as_cif = mode == "bigcif";
+    if (as_cif)
+        write_cif_header(out);
+    else
+        std::fprintf(out, "HEADER    SYNTHETIC STRUCTURE FOR TILTPAIR BENCHMARKS\n");
+    if (mode == "big" || mode == "bigcif") {
         const long bytes = std::atol(argv[3]) * 1000000L;
         long index = 0;
         while (std::ftell(out) < bytes)
@@ -83,6 +140,6 @@ int main(int argc, char** argv)
                              b * 51 + 12);
         std::fclose(list);
     }
-    std::fprintf(out, "END\n");
+    std::fputs(as_cif ? "#\n" : "END\n", out);
     return std::fclose(out) == 0 ? 0 : 1;
 }

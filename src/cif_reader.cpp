@@ -1,6 +1,11 @@
 #include "cif_reader.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -122,9 +127,9 @@ cif_category_reader::token cif_category_reader::next_token()
             if (!next_line())
                 return {};
             have_line_ = true;
-            if (!line_.empty() && line_[0] == ';')
-                return take_text_field();
         }
+        if (at_ == 0 && !line_.empty() && line_[0] == ';')
+            return take_text_field();
         while (at_ < line_.size() && is_cif_space(line_[at_]))
             ++at_;
         if (at_ >= line_.size())
@@ -191,7 +196,7 @@ bool cif_category_reader::read_loop()
     has_pending_ = true;
     if (ours) {
         for (cif_value& v : values_)
-            v.present = false;
+            v = cif_value();
         for (int column : loop_columns_)
             if (column >= 0)
                 values_[static_cast<std::size_t>(column)].present = true;
@@ -213,9 +218,166 @@ bool cif_category_reader::read_loop()
     return true;
 }
 
+void cif_category_reader::take_value(int item, const token& t)
+{
+    cif_value& v = values_[static_cast<std::size_t>(item)];
+    // A row read over several lines outlives the line of this value.
+    v.kept.assign(t.text);
+    v.text = v.kept;
+    v.bare = t.bare;
+}
+
+// The words of a line of at most 256 bytes as bit masks, one bit a byte:
+// where a word starts and ends, and which bytes could make a word more than
+// a bare value (a quote, '#' or '_').
+struct line_masks {
+    static constexpr std::size_t max_length = 256;
+    std::uint64_t starts[4];
+    std::uint64_t ends[4];  // the last byte of each word
+    std::uint64_t special[4];
+};
+
+namespace {
+
+// Bits of the bytes of `line` that are not blanks or tabs, and of the
+// special bytes.
+void classify(std::string_view line, std::uint64_t (&words)[4], std::uint64_t (&special)[4])
+{
+#if defined(__SSE2__)
+    alignas(16) char padded[line_masks::max_length];
+    std::memcpy(padded, line.data(), line.size());
+    std::memset(padded + line.size(), ' ', (16 - line.size() % 16) % 16);
+    const std::size_t chunks = (line.size() + 15) / 16;
+    for (std::size_t word = 0; word < 4; ++word) {
+        std::uint64_t word_bits = 0;
+        std::uint64_t special_bits = 0;
+        for (std::size_t chunk = word * 4; chunk < chunks && chunk < word * 4 + 4; ++chunk) {
+            const __m128i bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(padded + chunk * 16));
+            const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
+                                               _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')));
+            const __m128i marks = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\'')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'))),
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('#')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_'))));
+            const int shift = static_cast<int>(chunk % 4) * 16;
+            word_bits |= static_cast<std::uint64_t>(~_mm_movemask_epi8(blank) & 0xffff) << shift;
+            special_bits |= static_cast<std::uint64_t>(_mm_movemask_epi8(marks)) << shift;
+        }
+        words[word] = word_bits;
+        special[word] = special_bits;
+    }
+#else
+    for (std::size_t word = 0; word < 4; ++word)
+        words[word] = special[word] = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const std::uint64_t bit = std::uint64_t{1} << (i % 64);
+        const char c = line[i];
+        if (!is_cif_space(c))
+            words[i / 64] |= bit;
+        if (c == '\'' || c == '"' || c == '#' || c == '_')
+            special[i / 64] |= bit;
+    }
+#endif
+}
+
+// Word starts and ends from the word bytes, carrying across the 64-bit words.
+void find_words(std::string_view line, line_masks& masks)
+{
+    std::uint64_t words[4];
+    classify(line, words, masks.special);
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::uint64_t before = i == 0 ? 0 : words[i - 1] >> 63;
+        const std::uint64_t after = i == 3 ? 0 : words[i + 1] & 1;
+        masks.starts[i] = words[i] & ~((words[i] << 1) | before);
+        masks.ends[i] = words[i] & ~((words[i] >> 1) | (after << 63));
+    }
+}
+
+// The first set bit at or after `from`, or max_length when there is none.
+std::size_t next_bit(const std::uint64_t (&bits)[4], std::size_t from)
+{
+    std::size_t word = from / 64;
+    if (word >= 4)
+        return line_masks::max_length;
+    std::uint64_t rest = bits[word] & (~std::uint64_t{0} << (from % 64));
+    while (rest == 0) {
+        if (++word == 4)
+            return line_masks::max_length;
+        rest = bits[word];
+    }
+    return word * 64 + static_cast<std::size_t>(__builtin_ctzll(rest));
+}
+
+} // namespace
+
+// Where each wanted value starts in a line of the masks given, one word a
+// column, no more, no fewer; false when the line has another number of words.
+bool cif_category_reader::find_layout(const line_masks& masks)
+{
+    layout_.clear();
+    std::fill(std::begin(layout_starts_), std::end(layout_starts_), 0);  // no row has this layout
+    std::size_t column = 0;
+    for (std::size_t word = 0; word < 4; ++word) {
+        for (std::uint64_t starts = masks.starts[word]; starts != 0; starts &= starts - 1, ++column) {
+            if (column == loop_columns_.size())
+                return false;
+            const int item = loop_columns_[column];
+            if (item < 0)
+                continue;
+            const std::size_t start = word * 64 + static_cast<std::size_t>(__builtin_ctzll(starts));
+            layout_.push_back({static_cast<std::size_t>(item), start});
+        }
+    }
+    if (column != loop_columns_.size())
+        return false;
+    std::copy(std::begin(masks.starts), std::end(masks.starts), std::begin(layout_starts_));
+    return true;
+}
+
+// The common case, read without tokens: a row that is one whole line of
+// bare values, none of which begins with a quote, '#' or '_' or could be a
+// keyword. False, with nothing taken, for any other line.
+bool cif_category_reader::read_row_of_one_line()
+{
+    if (has_pending_ || (have_line_ && at_ < line_.size()))
+        return false;
+    if (!next_line())
+        return false;
+    have_line_ = true;
+    if (line_.empty() || line_[0] == ';' || line_.size() > line_masks::max_length)
+        return false;
+    line_masks masks;
+    find_words(line_, masks);
+    for (std::size_t i = 0; i < 4; ++i) {
+        // Keywords (data_, loop_, save_, global_, stop_) have '_' as their
+        // fifth or seventh byte; such words, and those that begin with a
+        // special byte, are read token by token.
+        const std::uint64_t fifth = (masks.starts[i] << 4) | (i > 0 ? masks.starts[i - 1] >> 60 : 0);
+        const std::uint64_t seventh = (masks.starts[i] << 6) | (i > 0 ? masks.starts[i - 1] >> 58 : 0);
+        if ((masks.special[i] & (masks.starts[i] | fifth | seventh)) != 0)
+            return false;
+    }
+    // The columns of the archive's files are aligned: a line whose words
+    // start where those of the last row did holds its values there too.
+    const bool same_layout =
+        std::equal(std::begin(masks.starts), std::end(masks.starts), std::begin(layout_starts_));
+    if (!same_layout && !find_layout(masks))
+        return false;
+    for (const value_start& value : layout_) {
+        const std::size_t last = next_bit(masks.ends, value.start);
+        cif_value& v = values_[value.item];
+        v.text = line_.substr(value.start, last - value.start + 1);
+        v.bare = true;
+    }
+    at_ = line_.size();
+    return true;
+}
+
 // One row of the category's loop into values_; false when the loop is over.
 bool cif_category_reader::read_loop_row()
 {
+    if (read_row_of_one_line())
+        return true;
+    // Any other shape: token by token.
     for (std::size_t column = 0; column < loop_columns_.size(); ++column) {
         const token t = next_token();
         if (t.kind != token_kind::value) {
@@ -225,12 +387,8 @@ bool cif_category_reader::read_loop_row()
                 fail_at_line("loop ends within a row");
             return false;
         }
-        const int item = loop_columns_[column];
-        if (item >= 0) {
-            cif_value& v = values_[static_cast<std::size_t>(item)];
-            v.text.assign(t.text);
-            v.bare = t.bare;
-        }
+        if (const int item = loop_columns_[column]; item >= 0)
+            take_value(item, t);
     }
     return true;
 }
@@ -239,7 +397,7 @@ bool cif_category_reader::read_loop_row()
 bool cif_category_reader::read_pairs(token tag)
 {
     for (cif_value& v : values_)
-        v.present = false;
+        v = cif_value();
     while (tag.kind == token_kind::tag && is_our_tag(tag.text)) {
         // The tag's text lasts only until the next token is read.
         const int item = wanted_item(tag.text);
@@ -251,10 +409,8 @@ bool cif_category_reader::read_pairs(token tag)
             return false;
         }
         if (item >= 0) {
-            cif_value& v = values_[static_cast<std::size_t>(item)];
-            v.text.assign(value.text);
-            v.bare = value.bare;
-            v.present = true;
+            take_value(item, value);
+            values_[static_cast<std::size_t>(item)].present = true;
         }
         tag = next_token();
     }

@@ -7,20 +7,25 @@
 #include "line_reader.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// One value of a row, without its quotes or text-field markers.
+// One value of a row, without its quotes or text-field markers. The text is
+// valid until the next row is read.
 struct cif_value {
-    std::string text;
+    std::string_view text;
     bool bare = true;  // not quoted: then "?" (unknown) and "." (not applicable) mean no value
     bool present = false;  // the category has this item
+    std::string kept;      // the text, when the row's line is gone before the row ends
 
     // Whether the value stands for no value: ? or ., or an item the
     // category does not have.
     bool is_null() const { return !present || (bare && (text == "?" || text == ".")); }
 };
+
+struct line_masks;
 
 class cif_category_reader {
 public:
@@ -61,6 +66,9 @@ private:
 
     bool read_loop();
     bool read_loop_row();
+    bool read_row_of_one_line();
+    bool find_layout(const line_masks& masks);
+    void take_value(int item, const token& t);
     bool read_pairs(token tag);
     bool is_our_tag(std::string_view tag) const;
     int wanted_item(std::string_view tag) const;
@@ -89,4 +97,12 @@ private:
     // holds, or -1.
     bool in_our_loop_ = false;
     std::vector<int> loop_columns_;
+    // Where the wanted values started in the last row read as one line, and
+    // the word starts of that line (a bit mask, one bit a byte).
+    struct value_start {
+        std::size_t item;
+        std::size_t start;
+    };
+    std::vector<value_start> layout_;
+    std::uint64_t layout_starts_[4] = {};
 };

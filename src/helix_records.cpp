@@ -55,7 +55,7 @@ helix_record_reading read_helix_row(const cif_category_reader& row, helix_record
     const auto code = [&](std::size_t item) {
         return row.value(item).is_null() ? std::string_view(" ") : std::string_view(row.value(item).text);
     };
-    helix.chain = row.value(beg_auth_asym_id).text;
+    helix.chain = std::string(row.value(beg_auth_asym_id).text);
     helix.bgn = residue_label(first, code(beg_ins_code));
     helix.end = residue_label(last, code(end_ins_code));
     helix.length = last - first + 1;

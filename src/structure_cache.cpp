@@ -90,7 +90,7 @@ std::size_t structure_cache::next_start(std::size_t from, std::uint32_t label,
 
 std::optional<read_failure> structure_cache::read(const helix_labels& labels, std::string_view chain,
                                                   const std::string& pdb_file, backbone_table& table,
-                                                  int& last_slot_1, int& last_slot_2)
+                                                  int& last_slot_1, int& last_slot_2, bool named_again)
 {
     const file_descriptor file = open_for_reading(pdb_file);
     struct stat status {};
@@ -102,11 +102,11 @@ std::optional<read_failure> structure_cache::read(const helix_labels& labels, st
     if (same_file && kept_)
         return walk(labels, chain, table, last_slot_1, last_slot_2);
     ++file_reads_;
-    if (!same_file) {
+    path_ = pdb_file;
+    identity_ = identity;
+    kept_ = false;
+    if (!same_file && !named_again) {
         // A file named once costs one reading, as in single-structure mode.
-        path_ = pdb_file;
-        identity_ = identity;
-        kept_ = false;
         return read_helices(file.get(), labels, chain, table, last_slot_1, last_slot_2);
     }
     // Named again: keep its records. A file changed in the second its

@@ -1,7 +1,8 @@
 // The backbone atoms of a structure file that list entries name again and
 // again, kept in memory so that those entries do not read it again. A file
-// is read like read_pdb reads it the first time; when the next entry names
-// the same file, all its backbone records are kept for the entries after.
+// named by one entry only is read like read_pdb reads it; when the next
+// entry names the same file too, all its backbone records are kept for the
+// entries after.
 #pragma once
 
 #include "pdb_reader.h"
@@ -19,12 +20,13 @@
 class structure_cache {
 public:
     // Fills the table and the indices exactly as read_pdb does for the same
-    // arguments, and returns the same failure. The kept records serve only
-    // while the file's identity (device, inode, size, modification and
-    // change times) stays the same.
+    // arguments, and returns the same failure. `named_again`: the next entry
+    // names the same file, so its records are worth keeping now. The kept
+    // records serve only while the file's identity (device, inode, size,
+    // modification and change times) stays the same.
     std::optional<read_failure> read(const helix_labels& labels, std::string_view chain,
                                      const std::string& pdb_file, backbone_table& table,
-                                     int& last_slot_1, int& last_slot_2);
+                                     int& last_slot_1, int& last_slot_2, bool named_again = false);
 
     // How many times a file was read from disk, and how many times all its
     // records were kept; for the tests.

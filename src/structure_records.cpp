@@ -105,10 +105,12 @@ bool cif_atom_sites::next(structure_record& record)
     record.chain = either(rows_, auth_asym_id, label_asym_id).text;
     const cif_value& number = either(rows_, auth_seq_id, label_seq_id);
     record.label_missing = number.is_null();
-    label_ = number.text;
-    if (!rows_.value(ins_code).is_null())
+    record.cif_label = number.text;
+    if (!rows_.value(ins_code).is_null()) {
+        label_.assign(number.text);
         label_ += rows_.value(ins_code).text;
-    record.cif_label = label_;
+        record.cif_label = label_;
+    }
     record.cif_coordinates = {rows_.value(cartn_x).text, rows_.value(cartn_y).text,
                               rows_.value(cartn_z).text};
     return true;

@@ -236,24 +236,38 @@ int run_file_list(const std::string& pdb_filelist, const std::string& output_fil
     result_appender results(output_file);
     // Lists often name one file many times: its atoms are kept between entries.
     structure_cache structures;
-    const auto read_kept = [&structures](const structure_request& r, measurement& into) {
+    bool named_again = false;
+    const auto read_kept = [&structures, &named_again](const structure_request& r, measurement& into) {
         return structures.read(r.labels, r.chain, r.pdb_file, into.table, into.last_slot_1,
-                               into.last_slot_2);
+                               into.last_slot_2, named_again);
     };
     measurement m;
     bool every_line_gave_a_block = true;
+    // Each line is looked at with the next one in hand, to know whether the
+    // next entry names the same structure file.
     line_reader lines(list.get());
     std::string_view line;
-    while (lines.next(line)) {
-        const list_line entry = split_list_line(line);
+    std::string next_line;
+    bool has_next = lines.next(line);
+    if (has_next)
+        next_line.assign(line);
+    while (has_next) {
+        const std::string this_line = std::move(next_line);
+        const long line_number = lines.line_number();
+        has_next = lines.next(line);
+        if (has_next)
+            next_line.assign(line);
+        const list_line entry = split_list_line(this_line);
         if (entry.is_blank())
             continue;
         if (!entry.is_entry()) {
-            print("tiltpair: skipping line " + std::to_string(lines.line_number()) + " of " +
-                  pdb_filelist + ": expected 5 or 6 fields\n");
+            print("tiltpair: skipping line " + std::to_string(line_number) + " of " + pdb_filelist +
+                  ": expected 5 or 6 fields\n");
             every_line_gave_a_block = false;
             continue;
         }
+        const list_line following = has_next ? split_list_line(next_line) : list_line();
+        named_again = following.is_entry() && following.pdb_file() == entry.pdb_file();
         const structure_request request{
             std::string(entry.pdb_file()),
             {entry.bgn_hlx1(), entry.end_hlx1(), entry.bgn_hlx2(), entry.end_hlx2()},

@@ -21,7 +21,7 @@ std::string shown(const cif_value& value)
     if (!value.present)
         return "-";
     if (value.is_null())
-        return value.text;
+        return std::string(value.text);
     std::string text = "=";
     for (const char c : value.text) {
         if (c == '\\')

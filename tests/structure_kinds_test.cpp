@@ -147,7 +147,9 @@ std::vector<std::string> rows_of(const std::string& document)
     cif_category_reader reader(lines, "_T", {"A", "b"});
     reader.begin_with(first);
     std::vector<std::string> rows;
-    const auto shown = [](const cif_value& v) { return !v.present ? "-" : v.is_null() ? "?" : v.text; };
+    const auto shown = [](const cif_value& v) {
+        return !v.present ? "-" : v.is_null() ? "?" : std::string(v.text);
+    };
     while (reader.next_row())
         rows.push_back(shown(reader.value(0)) + "|" + shown(reader.value(1)));
     if (const read_failure* failure = reader.failure())
