@@ -15,6 +15,14 @@ Targets:
      one tiltpair -f on that file
   3. peak memory at most the largest structure file + 64 MB
   4. summary of 1,000,000 result blocks (empty list): at most 10x wc -l
+  5. tiltpair -f on a 500 MB mmCIF file, helices at its end: at most 2x wc -l
+  6. tiltpair -f on the gzipped 500 MB PDB file: at most 1.0x gzip -dc
+  7. peak memory of -f on any of these: at most 64 MB
+  8. one list over 2,000 distinct .cif.gz entries of archive-like size
+     (150-600 kB, 10-20 helices, every same-chain pair from tiltpair-pairs):
+     at most 1.5x zcat of the same files
+
+    --only pdb|archive runs targets 1-4 or 5-8 alone.
 """
 import argparse
 import os
@@ -77,6 +85,8 @@ def main():
     parser.add_argument("--work", default="/tmp/tiltpair-bench")
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--big-mb", type=int, default=500)
+    parser.add_argument("--entries", type=int, default=2000)
+    parser.add_argument("--only", choices=["pdb", "archive"])
     args = parser.parse_args()
     tiltpair = os.path.abspath(args.tiltpair)
     os.makedirs(args.work, exist_ok=True)
@@ -100,6 +110,11 @@ def main():
     time.sleep(1.1)
     for path in (big, "mid.pdb", "mid_list.txt", "million.txt"):
         warm(path)
+
+    if args.only != "pdb":
+        archive_targets(args, tiltpair, generator, big)
+    if args.only == "archive":
+        return 0
 
     big_mb = os.path.getsize(big) / 1e6
     print(f"data: {big} {big_mb:.0f} MB; mid.pdb {os.path.getsize('mid.pdb') / 1e6:.1f} MB with "
@@ -139,6 +154,62 @@ def main():
         print(f"target 3, memory, {name}: peak {kb / 1000:.1f} MB "
               f"(limit {limit_kb / 1000:.0f} MB = largest structure + 64 MB, {verdict})", flush=True)
     return 0
+
+
+def archive_targets(args, tiltpair, generator, big):
+    """Targets 5 to 8: the formats in which the archive ships structures."""
+    import gzip
+    import random
+
+    big_cif = f"big{args.big_mb}.cif"
+    if not os.path.exists(big_cif):
+        subprocess.run([generator, "bigcif", big_cif, str(args.big_mb)], check=True)
+    big_gz = big + ".gz"
+    if not os.path.exists(big_gz):
+        subprocess.run(f"gzip -6 -c {big} > {big_gz}", shell=True, check=True)
+    entries = os.path.join("archive", f"{args.entries}")
+    entry_list = os.path.join(entries, "pairs.txt")
+    if not os.path.exists(entry_list):
+        os.makedirs(entries, exist_ok=True)
+        rng = random.Random(1)
+        paths = []
+        for i in range(args.entries):
+            # 150-600 kB: about 100 bytes an atom, 5 atoms a residue.
+            residues = rng.randint(300, 1200)
+            plain = os.path.join(entries, f"e{i:04d}.cif")
+            subprocess.run([generator, "entry", plain, str(residues), str(rng.randint(10, 20))], check=True)
+            with open(plain, "rb") as f, gzip.open(plain + ".gz", "wb", compresslevel=6) as out:
+                out.write(f.read())
+            os.remove(plain)
+            paths.append(plain + ".gz")
+        with open(entry_list, "w") as f:
+            subprocess.run([os.path.join(os.path.dirname(tiltpair), "tiltpair-pairs")] + paths, stdout=f,
+                           check=True)
+    time.sleep(1.1)
+    gz_files = sorted(os.path.join(entries, name) for name in os.listdir(entries) if name.endswith(".gz"))
+    for path in [big_cif, big_gz] + gz_files:
+        warm(path)
+    plain_mb = sum(os.path.getsize(p) for p in gz_files) / 1e6
+    print(f"data: {big_cif} {os.path.getsize(big_cif) / 1e6:.0f} MB; {big_gz} "
+          f"{os.path.getsize(big_gz) / 1e6:.0f} MB; {len(gz_files)} .cif.gz entries, {plain_mb:.0f} MB "
+          f"compressed, {sum(1 for _ in open(entry_list))} list entries", flush=True)
+
+    read_cif = [tiltpair, "-f", big_cif, "9501", "9520", "9531", "9550", "A"]
+    compare("target 5, reading mmCIF (tiltpair -f / wc -l)", 2, read_cif, ["wc", "-l", big_cif], args.runs)
+    read_gz = [tiltpair, "-f", big_gz, "9501", "9520", "9531", "9550", "A"]
+    compare("target 6, reading gzipped PDB (tiltpair -f / gzip -dc)", 1.0, read_gz, ["gzip", "-dc", big_gz],
+            max(3, args.runs // 2))
+    results = os.path.join(entries, "results.txt")
+    fresh = lambda: os.path.exists(results) and os.remove(results)
+    compare("target 8, list over the .cif.gz entries (tiltpair -l / zcat)", 1.5,
+            [tiltpair, "-l", entry_list, results], ["zcat"] + gz_files, max(3, args.runs // 2), fresh)
+    if os.path.exists("/usr/bin/time"):
+        for name, command, prepare in (("-f on the mmCIF file", read_cif, None),
+                                       ("-f on the gzipped PDB file", read_gz, None),
+                                       ("-l over the .cif.gz entries", [tiltpair, "-l", entry_list, results], fresh)):
+            kb = peak_kb(command, prepare)
+            verdict = "ok" if kb is not None and kb <= 64000 else "OVER"
+            print(f"target 7, memory, {name}: peak {kb / 1000:.1f} MB (limit 64 MB, {verdict})", flush=True)
 
 
 if __name__ == "__main__":
