@@ -1,6 +1,7 @@
-// Arbitrary bytes as a PDB file, with arbitrary labels and chain: the
-// streaming reader and the kept copy of list mode must agree, never write
-// outside the table, and the geometry must run on whatever passes the checks.
+// Arbitrary bytes as a structure file (PDB or mmCIF, plain or gzip), with
+// arbitrary labels and chain: the streaming reader and the kept copy of list
+// mode must agree, failures included, never write outside the table, and the
+// geometry must run on whatever passes the checks.
 #include "fuzz_input.h"
 #include "helix_geometry.h"
 #include "structure_cache.h"
@@ -36,17 +37,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const memory_file file(std::string_view(reinterpret_cast<const char*>(data), size));
 
     reading streamed;
-    read_pdb(bgn_hlx1, end_hlx1, bgn_hlx2, end_hlx2, chain, file.path(), streamed.table,
-             streamed.last_slot_1, streamed.last_slot_2);
-    // The first entry on a file streams it; the second keeps and walks its records.
+    const auto streamed_failure = read_pdb(bgn_hlx1, end_hlx1, bgn_hlx2, end_hlx2, chain, file.path(),
+                                           streamed.table, streamed.last_slot_1, streamed.last_slot_2);
+    // The first entry on a file streams it; the second keeps and walks its
+    // records; the third keeps them at once, as when the next entry names it.
     structure_cache cache;
-    for (int entry = 0; entry < 2; ++entry) {
+    for (int entry = 0; entry < 3; ++entry) {
         reading kept;
-        cache.read({bgn_hlx1, end_hlx1, bgn_hlx2, end_hlx2}, chain, file.path(), kept.table,
-                   kept.last_slot_1, kept.last_slot_2);
+        const auto kept_failure = cache.read({bgn_hlx1, end_hlx1, bgn_hlx2, end_hlx2}, chain, file.path(),
+                                             kept.table, kept.last_slot_1, kept.last_slot_2, entry == 2);
         if (streamed.last_slot_1 != kept.last_slot_1 || streamed.last_slot_2 != kept.last_slot_2 ||
-            std::memcmp(&streamed.table, &kept.table, sizeof streamed.table) != 0)
+            std::memcmp(&streamed.table, &kept.table, sizeof streamed.table) != 0 ||
+            streamed_failure.has_value() != kept_failure.has_value() ||
+            (streamed_failure && streamed_failure->reason != kept_failure->reason))
             std::abort();
+        if (entry == 1)
+            cache = structure_cache();  // forget the file: the next entry keeps it anew
     }
 
     if (usable(streamed, helix_1_first_slot, streamed.last_slot_1) &&
