@@ -4,6 +4,7 @@
 // geometry must run on whatever passes the checks.
 #include "fuzz_input.h"
 #include "helix_geometry.h"
+#include "line_reader.h"
 #include "structure_cache.h"
 #include "tiltpair.h"
 
@@ -16,6 +17,7 @@ struct reading {
     backbone_table table;
     int last_slot_1 = -1;
     int last_slot_2 = -1;
+    helix_readings readings;
     reading() { mark_never_read(table); }
 };
 
@@ -37,17 +39,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const memory_file file(std::string_view(reinterpret_cast<const char*>(data), size));
 
     reading streamed;
-    const auto streamed_failure = read_pdb(bgn_hlx1, end_hlx1, bgn_hlx2, end_hlx2, chain, file.path(),
-                                           streamed.table, streamed.last_slot_1, streamed.last_slot_2);
+    const file_descriptor fd = open_for_reading(file.path());
+    const auto streamed_failure = read_helices(fd.get(), {bgn_hlx1, end_hlx1, bgn_hlx2, end_hlx2}, chain,
+                                               streamed.table, streamed.last_slot_1, streamed.last_slot_2,
+                                               streamed.readings);
     // The first entry on a file streams it; the second keeps and walks its
     // records; the third keeps them at once, as when the next entry names it.
     structure_cache cache;
     for (int entry = 0; entry < 3; ++entry) {
         reading kept;
         const auto kept_failure = cache.read({bgn_hlx1, end_hlx1, bgn_hlx2, end_hlx2}, chain, file.path(),
-                                             kept.table, kept.last_slot_1, kept.last_slot_2, entry == 2);
+                                             kept.table, kept.last_slot_1, kept.last_slot_2, kept.readings,
+                                             entry == 2);
         if (streamed.last_slot_1 != kept.last_slot_1 || streamed.last_slot_2 != kept.last_slot_2 ||
             std::memcmp(&streamed.table, &kept.table, sizeof streamed.table) != 0 ||
+            streamed.readings.helix_1.end != kept.readings.helix_1.end ||
+            streamed.readings.helix_2.end != kept.readings.helix_2.end ||
+            streamed.readings.helix_1.overlapped != kept.readings.helix_1.overlapped ||
+            streamed.readings.helix_2.overlapped != kept.readings.helix_2.overlapped ||
             streamed_failure.has_value() != kept_failure.has_value() ||
             (streamed_failure && streamed_failure->reason != kept_failure->reason))
             std::abort();

@@ -11,7 +11,8 @@
 // such as "Input/output error" or "damaged compressed data".
 struct read_failure {
     std::string reason;
-    bool cant_open = false;  // the file could not even be opened
+    bool cant_open = false;      // the file could not even be opened
+    bool is_output_file = false;  // the file is the run's result file: not read
 };
 
 // A stream of bytes, read front to back.

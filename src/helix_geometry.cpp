@@ -15,6 +15,9 @@ float dot(const vec3& a, const vec3& b) { return (a.x * b.x + a.y * b.y) + a.z *
 
 float tenth(float sum) { return static_cast<float>(static_cast<double>(sum) / 10.0); }
 
+// A square root taken in double precision, rounded to single precision.
+float root(float squared) { return static_cast<float>(std::sqrt(static_cast<double>(squared))); }
+
 // Running sum of the ten atoms in order, then each coordinate divided by 10.
 vec3 centroid(const std::array<vec3, 10>& atoms)
 {
@@ -84,7 +87,7 @@ helix_axis axis_of_helix(const backbone_table& table, int first_slot, int last_s
 
 float length_of(const vec3& v)
 {
-    return static_cast<float>(std::sqrt(static_cast<double>(dot(v, v))));
+    return root(dot(v, v));
 }
 
 float length_of_axis(const helix_axis& axis)
@@ -92,14 +95,41 @@ float length_of_axis(const helix_axis& axis)
     return length_of(axis.end - axis.start);
 }
 
+pair_geometry measure_pair(const backbone_table& table, int last_slot_1, int last_slot_2)
+{
+    pair_geometry g;
+    g.axis_1 = axis_of_helix(table, helix_1_first_slot, last_slot_1);
+    g.axis_2 = axis_of_helix(table, helix_2_first_slot, last_slot_2);
+    g.v1 = g.axis_1.end - g.axis_1.start;
+    g.v2 = g.axis_2.end - g.axis_2.start;
+    g.squared_1 = dot(g.v1, g.v1);
+    g.squared_2 = dot(g.v2, g.v2);
+    g.length_1 = root(g.squared_1);
+    g.length_2 = root(g.squared_2);
+    g.cosine = dot(g.v1, g.v2) / (g.length_1 * g.length_2);
+    g.angle = degrees_from_cosine(g.cosine);
+    g.midpoint_difference = midpoint_difference(g.axis_1, g.axis_2);
+    g.squared_distance = dot(g.midpoint_difference, g.midpoint_difference);
+    g.distance = root(g.squared_distance);
+    return g;
+}
+
+bool pair_geometry::is_finite() const
+{
+    const auto finite = [](const vec3& v) {
+        return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    };
+    return finite(axis_1.start) && finite(axis_1.end) && finite(axis_2.start) && finite(axis_2.end) &&
+           finite(v1) && finite(v2) && std::isfinite(squared_1) && std::isfinite(squared_2) &&
+           std::isfinite(length_1) && std::isfinite(length_2) && std::isfinite(cosine) &&
+           std::isfinite(angle) && finite(midpoint_difference) && std::isfinite(squared_distance) &&
+           std::isfinite(distance);
+}
+
 void calc_ends(const backbone_table& table, const int& last_slot_1,
                const int& last_slot_2, float& angle, float& distance)
 {
-    const helix_axis axis_1 = axis_of_helix(table, helix_1_first_slot, last_slot_1);
-    const helix_axis axis_2 = axis_of_helix(table, helix_2_first_slot, last_slot_2);
-    const vec3 v1 = axis_1.end - axis_1.start;
-    const vec3 v2 = axis_2.end - axis_2.start;
-    const float lengths = length_of(v1) * length_of(v2);
-    angle = degrees_from_cosine(dot(v1, v2) / lengths);
-    distance = length_of(midpoint_difference(axis_1, axis_2));
+    const pair_geometry g = measure_pair(table, last_slot_1, last_slot_2);
+    angle = g.angle;
+    distance = g.distance;
 }

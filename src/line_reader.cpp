@@ -41,6 +41,22 @@ file_descriptor open_for_reading(const std::string& path)
     return file;
 }
 
+std::optional<file_key> key_of(int fd)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return std::nullopt;
+    return file_key{status.st_dev, status.st_ino};
+}
+
+std::optional<file_key> key_of(const std::string& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return std::nullopt;
+    return file_key{status.st_dev, status.st_ino};
+}
+
 line_reader::line_reader(byte_source& source) : source_(&source), buffer_(block_size) {}
 
 line_reader::line_reader(int fd)

@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
+#include <sys/types.h>
 #include <string_view>
 #include <vector>
 
@@ -34,6 +36,16 @@ private:
 // Opens `path` for reading; the result is not open when that fails or when
 // `path` names a folder.
 file_descriptor open_for_reading(const std::string& path);
+
+// What makes a file the same file whatever its path: device and inode.
+struct file_key {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const file_key&) const = default;
+};
+
+std::optional<file_key> key_of(int fd);
+std::optional<file_key> key_of(const std::string& path);
 
 // Hands out the lines of a file one at a time. A line is everything up to
 // its line feed, which is not part of it; the last line of a file need not

@@ -6,5 +6,5 @@
 
 void print(std::string_view text);
 
-// The value as "%8.3f" prints it, widened to double precision.
-std::string fixed_3(float value);
+// The value as "%8.3f" prints it (a float widened to double precision).
+std::string fixed_3(double value);

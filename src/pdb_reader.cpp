@@ -47,17 +47,38 @@ chain_selection::chain_selection(std::string_view chain_argument)
 {
 }
 
-void helix_walk::take(backbone_atom atom, const label_roles& roles, const vec3& position)
+helix_reading* helix_walk::current_helix()
+{
+    if (slot_ == outside)
+        return nullptr;
+    return slot_ < helix_2_first_slot ? &readings_.helix_1 : &readings_.helix_2;
+}
+
+// A start residue opens its helix at its first slot, also when it is open
+// already; the helix being read, if another, is cut short.
+void helix_walk::open(int first_slot)
+{
+    helix_reading& opened = first_slot == helix_1_first_slot ? readings_.helix_1 : readings_.helix_2;
+    if (helix_reading* being_read = current_helix(); being_read != nullptr && being_read != &opened)
+        being_read->overlapped = true;
+    opened = {helix_end::open, false};
+    slot_ = first_slot;
+    forget_residue();
+}
+
+void helix_walk::take(backbone_atom atom, const label_roles& roles, const vec3& position,
+                      std::string_view label, std::string_view chain)
 {
     if (atom == backbone_atom::n) {
         if (roles.bgn_hlx1)
-            slot_ = helix_1_first_slot;
+            open(helix_1_first_slot);
         else if (roles.bgn_hlx2)
-            slot_ = helix_2_first_slot;
+            open(helix_2_first_slot);
     }
     if (slot_ == outside)
         return;
-    residue_slot& residue = table_[static_cast<std::size_t>(slot_)];
+    const bool alternate = has_completed_ && label == completed_label_ && chain == completed_chain_;
+    residue_slot& residue = table_[static_cast<std::size_t>(alternate ? slot_ - 1 : slot_)];
     switch (atom) {
     case backbone_atom::n:
         residue.n = position;
@@ -67,7 +88,8 @@ void helix_walk::take(backbone_atom atom, const label_roles& roles, const vec3& 
         break;
     case backbone_atom::c:
         residue.c = position;
-        close_residue(roles);
+        if (!alternate)
+            close_residue(roles, label, chain);
         break;
     case backbone_atom::none:
         break;
@@ -76,19 +98,32 @@ void helix_walk::take(backbone_atom atom, const label_roles& roles, const vec3& 
 
 // After the C atom of a residue: close helix 1 or helix 2 at its end label
 // or at its last slot, or go on to the next slot.
-void helix_walk::close_residue(const label_roles& roles)
+void helix_walk::close_residue(const label_roles& roles, std::string_view label, std::string_view chain)
 {
     constexpr int helix_1_last_slot = helix_1_first_slot + slots_per_helix - 1;
     constexpr int helix_2_last_slot = helix_2_first_slot + slots_per_helix - 1;
+    // How a helix that was opened ends, in its own slots or not.
+    const auto ended = [](helix_reading& helix, bool own_slots, bool end_residue) {
+        if (helix.end != helix_end::never_opened)
+            helix.end = !own_slots ? helix_end::elsewhere
+                        : end_residue ? helix_end::at_end_residue : helix_end::at_limit;
+    };
     if (roles.end_hlx1 || slot_ == helix_1_last_slot) {
+        ended(readings_.helix_1, slot_ < helix_2_first_slot, roles.end_hlx1);
         last_slot_1_ = slot_;
         slot_ = outside;
+        forget_residue();
     } else if (roles.end_hlx2 || slot_ == helix_2_last_slot) {
+        ended(readings_.helix_2, slot_ >= helix_2_first_slot, roles.end_hlx2);
         last_slot_2_ = slot_;
         slot_ = outside;
         finished_ = true;
+        forget_residue();
     } else {
         ++slot_;
+        has_completed_ = true;
+        completed_label_.assign(label);
+        completed_chain_.assign(chain);
     }
 }
 
@@ -117,10 +152,11 @@ bool read_label_and_position(const structure_record& record, std::string_view& l
 }
 
 std::optional<read_failure> read_helices(int fd, const helix_labels& labels, std::string_view chain,
-                                         backbone_table& table, int& last_slot_1, int& last_slot_2)
+                                         backbone_table& table, int& last_slot_1, int& last_slot_2,
+                                         helix_readings& readings)
 {
     const chain_selection chains(chain);
-    helix_walk walk(table, last_slot_1, last_slot_2);
+    helix_walk walk(table, last_slot_1, last_slot_2, readings);
     const std::unique_ptr<byte_source> bytes = open_decompressed(fd);
     return read_records(*bytes, [&](const structure_record& record) {
         // The cheap tests come first, and a record's numbers are read only
@@ -142,7 +178,7 @@ std::optional<read_failure> read_helices(int fd, const helix_labels& labels, std
             return true;
         roles.end_hlx1 = label == labels.end_hlx1;
         roles.end_hlx2 = label == labels.end_hlx2;
-        walk.take(record.atom, roles, position);
+        walk.take(record.atom, roles, position, label, record.chain);
         return !walk.finished();
     });
 }
@@ -155,6 +191,7 @@ std::optional<read_failure> read_pdb(std::string_view bgn_hlx1, std::string_view
     const file_descriptor file = open_for_reading(pdb_file);
     if (!file.is_open())
         return read_failure{"", true};
+    helix_readings readings;
     return read_helices(file.get(), {bgn_hlx1, end_hlx1, bgn_hlx2, end_hlx2}, chain, table, last_slot_1,
-                        last_slot_2);
+                        last_slot_2, readings);
 }

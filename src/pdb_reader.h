@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
 
 // The backbone atom that an atom record holds, by its atom name.
@@ -117,18 +118,47 @@ struct label_roles {
     bool end_hlx2 = false;
 };
 
+// How the reading of one helix ended.
+enum class helix_end : unsigned char {
+    never_opened,    // no N atom of its start residue came by
+    open,            // opened and not closed since (the file ended, or the other helix took over)
+    at_end_residue,  // closed in its own slots at the C atom of its end residue
+    at_limit,        // closed at its 100th residue, which is not its end residue
+    elsewhere,       // its end residue came while the other helix was being read
+};
+
+// What the reading of a structure tells of one helix.
+struct helix_reading {
+    helix_end end = helix_end::never_opened;
+    // The last time it was open, the other helix's start opened before it
+    // closed: the two helices share or overlap residues.
+    bool overlapped = false;
+};
+
+struct helix_readings {
+    helix_reading helix_1;
+    helix_reading helix_2;
+};
+
 // The reading of one structure: the current slot moves as backbone atoms of
 // the selected chain come by in file order. A helix opens at the N atom of
 // its start residue; the slot advances at each C atom; a helix closes at the
 // C atom of its end residue or of its 100th residue. Reading is over once
-// helix 2 is closed.
+// helix 2 is closed. Atoms of the residue whose C atom last advanced the slot
+// (same label, same chain) are alternate locations of that residue: they go
+// into its slot, the last one read remaining, and advance nothing.
 class helix_walk {
 public:
-    helix_walk(backbone_table& table, int& last_slot_1, int& last_slot_2)
-        : table_(table), last_slot_1_(last_slot_1), last_slot_2_(last_slot_2) {}
+    helix_walk(backbone_table& table, int& last_slot_1, int& last_slot_2, helix_readings& readings)
+        : table_(table), last_slot_1_(last_slot_1), last_slot_2_(last_slot_2), readings_(readings)
+    {
+        readings_ = helix_readings();
+    }
 
-    // One backbone atom of a record that passed the chain test and parsed.
-    void take(backbone_atom atom, const label_roles& roles, const vec3& position);
+    // One backbone atom of a record that passed the chain test and parsed,
+    // with its residue's label and chain.
+    void take(backbone_atom atom, const label_roles& roles, const vec3& position, std::string_view label,
+              std::string_view chain);
 
     // Whether a helix is open, so that every backbone atom counts.
     bool inside_helix() const { return slot_ != outside; }
@@ -136,13 +166,21 @@ public:
 
 private:
     static constexpr int outside = -1;
-    void close_residue(const label_roles& roles);
+    void open(int first_slot);
+    void close_residue(const label_roles& roles, std::string_view label, std::string_view chain);
+    void forget_residue() { has_completed_ = false; }
+    helix_reading* current_helix();
 
     backbone_table& table_;
     int& last_slot_1_;
     int& last_slot_2_;
+    helix_readings& readings_;
     int slot_ = outside;
     bool finished_ = false;
+    // The residue whose C atom last advanced the slot.
+    bool has_completed_ = false;
+    std::string completed_label_;
+    std::string completed_chain_;
 };
 
 // Fills every slot with NaN, the mark of an atom that no record has set, so
@@ -165,4 +203,5 @@ bool read_label_and_position(const structure_record& record, std::string_view& l
 // (any kind: PDB or mmCIF, plain or gzip) until helix 2 is closed or the
 // records end. Returns the failure when the file cannot be read that far.
 std::optional<read_failure> read_helices(int fd, const helix_labels& labels, std::string_view chain,
-                                         backbone_table& table, int& last_slot_1, int& last_slot_2);
+                                         backbone_table& table, int& last_slot_1, int& last_slot_2,
+                                         helix_readings& readings);

@@ -19,6 +19,9 @@ public:
     // Closes the file, when it was opened, and checks that the close went well.
     std::optional<file_failure> close();
 
+    // The result file, once a block has opened it.
+    std::optional<file_key> key() const { return file_.is_open() ? key_of(file_.get()) : std::nullopt; }
+
 private:
     std::string path_;
     file_descriptor file_;

@@ -43,41 +43,36 @@ bool parse_value_line(std::string_view line, float& angle, float& distance)
 }
 
 struct mean_and_deviation {
-    float mean;
-    float std_dev;
+    double mean;
+    double std_dev;
 };
 
 template <typename Value>
 mean_and_deviation mean_and_deviation_of(const std::vector<result_reader::entry>& entries,
                                          Value value_of)
 {
-    const auto n = static_cast<float>(entries.size());
-    float sum = 0.0f;
+    const auto n = static_cast<double>(entries.size());
+    double sum = 0.0;
     for (const auto& e : entries)
-        sum += value_of(e);
-    const float mean = sum / n;
-    float squares = 0.0f;
+        sum += static_cast<double>(value_of(e));
+    const double mean = sum / n;
+    double squares = 0.0;
     for (const auto& e : entries) {
-        const float deviation = value_of(e) - mean;
-        squares += static_cast<float>(std::pow(static_cast<double>(deviation), 2.0));
+        const double deviation = static_cast<double>(value_of(e)) - mean;
+        squares += deviation * deviation;
     }
-    const float variance = squares / n;
-    return {mean, static_cast<float>(std::sqrt(static_cast<double>(variance)))};
+    return {mean, std::sqrt(squares / n)};
 }
 
-// Reads every line of a regular file; other files (devices, pipes) hold no
-// result blocks to read back. Returns why the file could not be read whole.
+// Reads every line of the result file. Returns why it could not be read whole.
 std::optional<read_failure> read_results(int fd, result_reader& reader)
 {
-    struct stat status {};
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-        line_reader lines(fd);
-        std::string_view line;
-        while (lines.next(line))
-            reader.add_line(line);
-        if (const read_failure* failure = lines.failure())
-            return *failure;
-    }
+    line_reader lines(fd);
+    std::string_view line;
+    while (lines.next(line))
+        reader.add_line(line);
+    if (const read_failure* failure = lines.failure())
+        return *failure;
     reader.finish();
     return std::nullopt;
 }
@@ -149,16 +144,24 @@ std::string summary_block(const summary_statistics& statistics)
            "Values will be invalid if output file was not empty at start of program.\n\n";
 }
 
-std::optional<file_failure> calc_avg(const std::string& output_file)
+std::optional<file_failure> calc_avg(const std::string& output_file,
+                                     const std::vector<result_reader::entry>& written)
 {
-    // Read back from the start; the summary goes at the end of the file.
-    file_descriptor file(::open(output_file.c_str(), O_RDWR | O_APPEND | O_CLOEXEC));
+    // Read back from the start; the summary goes at the end of the file,
+    // which is made when no block made it.
+    file_descriptor file(::open(output_file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
     if (!file.is_open())
         return file_failure{file_failure::kind::cant_open, output_file, ""};
+    struct stat status {};
+    const bool can_read_back = ::fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode);
     result_reader reader;
-    if (const auto failure = read_results(file.get(), reader))
-        return file_failure{file_failure::kind::cant_read, output_file, failure->reason};
-    if (!append_whole(file.get(), summary_block(summarize(reader.entries()))) || !file.close())
+    if (can_read_back) {
+        if (const auto failure = read_results(file.get(), reader))
+            return file_failure{file_failure::kind::cant_read, output_file, failure->reason};
+    }
+    // A pipe or a terminal cannot be read back: the blocks this run wrote.
+    const auto& entries = can_read_back ? reader.entries() : written;
+    if (!append_whole(file.get(), summary_block(summarize(entries))) || !file.close())
         return file_failure{file_failure::kind::cant_write, output_file, ""};
     return std::nullopt;
 }

@@ -2,6 +2,8 @@
 // the angles and distances of its result blocks.
 #pragma once
 
+#include "tiltpair.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -19,10 +21,7 @@ public:
     // Call once after the last line.
     void finish();
 
-    struct entry {
-        float angle;
-        float distance;
-    };
+    using entry = result_values;
     const std::vector<entry>& entries() const { return entries_; }
 
 private:
@@ -35,14 +34,17 @@ private:
 
 struct summary_statistics {
     std::size_t count = 0;
-    float mean_angle = 0.0f;
-    float std_dev_angle = 0.0f;
-    float mean_distance = 0.0f;
-    float std_dev_distance = 0.0f;
+    double mean_angle = 0.0;
+    double std_dev_angle = 0.0;
+    double mean_distance = 0.0;
+    double std_dev_distance = 0.0;
 };
 
-// Means and population standard deviations (divisor N) in single precision,
-// squares of deviations in double precision.
+// Means and population standard deviations (divisor N) of the values as read
+// (single precision), formed in double precision: sums in file order, then
+// mean = sum / N, the squared deviations from it summed in file order, and
+// the square root of their sum / N. Right to the printed third decimal for
+// any number of blocks.
 summary_statistics summarize(const std::vector<result_reader::entry>& entries);
 
 // The nine lines appended after a list run; with no entry the value line

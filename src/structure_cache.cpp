@@ -33,7 +33,7 @@ std::uint32_t structure_cache::intern(std::string_view label)
     if (found != label_ids_.end())
         return found->second;
     const auto id = static_cast<std::uint32_t>(n_atoms_of_label_.size());
-    label_ids_.emplace(std::string(label), id);
+    label_names_.push_back(label_ids_.emplace(std::string(label), id).first->first);
     n_atoms_of_label_.emplace_back();
     return id;
 }
@@ -57,6 +57,7 @@ void structure_cache::load(int fd)
     atoms_.clear();
     chains_.clear();
     label_ids_.clear();
+    label_names_.clear();
     n_atoms_of_label_.clear();
     ++loads_;
     const std::unique_ptr<byte_source> bytes = open_decompressed(fd);
@@ -90,24 +91,27 @@ std::size_t structure_cache::next_start(std::size_t from, std::uint32_t label,
 
 std::optional<read_failure> structure_cache::read(const helix_labels& labels, std::string_view chain,
                                                   const std::string& pdb_file, backbone_table& table,
-                                                  int& last_slot_1, int& last_slot_2, bool named_again)
+                                                  int& last_slot_1, int& last_slot_2, helix_readings& readings,
+                                                  bool named_again)
 {
     const file_descriptor file = open_for_reading(pdb_file);
     struct stat status {};
     if (!file.is_open() || ::fstat(file.get(), &status) != 0)
         return read_failure{"", true};
+    if (refused_ == file_key{status.st_dev, status.st_ino})
+        return read_failure{"", false, true};
     const file_identity identity{status.st_dev, status.st_ino, status.st_size, status.st_mtim,
                                  status.st_ctim};
     const bool same_file = pdb_file == path_ && identity == identity_;
     if (same_file && kept_)
-        return walk(labels, chain, table, last_slot_1, last_slot_2);
+        return walk(labels, chain, table, last_slot_1, last_slot_2, readings);
     ++file_reads_;
     path_ = pdb_file;
     identity_ = identity;
     kept_ = false;
     if (!same_file && !named_again) {
         // A file named once costs one reading, as in single-structure mode.
-        return read_helices(file.get(), labels, chain, table, last_slot_1, last_slot_2);
+        return read_helices(file.get(), labels, chain, table, last_slot_1, last_slot_2, readings);
     }
     // Named again: keep its records. A file changed in the second its
     // reading began could change again without a new time stamp, so such a
@@ -116,14 +120,14 @@ std::optional<read_failure> structure_cache::read(const helix_labels& labels, st
     ::clock_gettime(CLOCK_REALTIME_COARSE, &started);
     load(file.get());
     kept_ = status.st_ctim.tv_sec < started.tv_sec;
-    return walk(labels, chain, table, last_slot_1, last_slot_2);
+    return walk(labels, chain, table, last_slot_1, last_slot_2, readings);
 }
 
 // The same walk as a reading of the file, over the kept records; outside any
 // helix it jumps to the next record where a helix can open.
 std::optional<read_failure> structure_cache::walk(const helix_labels& labels, std::string_view chain,
                                                   backbone_table& table, int& last_slot_1,
-                                                  int& last_slot_2) const
+                                                  int& last_slot_2, helix_readings& readings) const
 {
     const chain_selection chains(chain);
     std::vector<bool> selected;
@@ -137,7 +141,7 @@ std::optional<read_failure> structure_cache::walk(const helix_labels& labels, st
         return std::min(next_start(from, bgn_hlx1, selected), next_start(from, bgn_hlx2, selected));
     };
 
-    helix_walk walk(table, last_slot_1, last_slot_2);
+    helix_walk walk(table, last_slot_1, last_slot_2, readings);
     std::size_t position = next_helix_start(0);
     while (position < atoms_.size() && !walk.finished()) {
         const atom_record& record = atoms_[position];
@@ -147,7 +151,7 @@ std::optional<read_failure> structure_cache::walk(const helix_labels& labels, st
             roles.end_hlx1 = record.label == end_hlx1;
             roles.bgn_hlx2 = record.label == bgn_hlx2;
             roles.end_hlx2 = record.label == end_hlx2;
-            walk.take(record.atom, roles, record.position);
+            walk.take(record.atom, roles, record.position, label_names_[record.label], chains_[record.chain]);
         }
         position = walk.inside_helix() ? position + 1 : next_helix_start(position + 1);
     }

@@ -5,6 +5,7 @@
 // entries after.
 #pragma once
 
+#include "line_reader.h"
 #include "pdb_reader.h"
 #include "tiltpair.h"
 
@@ -26,7 +27,12 @@ public:
     // modification and change times) stays the same.
     std::optional<read_failure> read(const helix_labels& labels, std::string_view chain,
                                      const std::string& pdb_file, backbone_table& table,
-                                     int& last_slot_1, int& last_slot_2, bool named_again = false);
+                                     int& last_slot_1, int& last_slot_2, helix_readings& readings,
+                                     bool named_again = false);
+
+    // A file not to read: the run's result file. Its reading fails with
+    // is_output_file set.
+    void refuse(std::optional<file_key> output_file) { refused_ = output_file; }
 
     // How many times a file was read from disk, and how many times all its
     // records were kept; for the tests.
@@ -61,7 +67,8 @@ private:
 
     void load(int fd);
     std::optional<read_failure> walk(const helix_labels& labels, std::string_view chain,
-                                     backbone_table& table, int& last_slot_1, int& last_slot_2) const;
+                                     backbone_table& table, int& last_slot_1, int& last_slot_2,
+                                     helix_readings& readings) const;
     std::uint32_t label_id(std::string_view label) const;
     std::uint32_t intern(std::string_view label);
     std::uint32_t intern_chain(std::string_view chain);
@@ -77,9 +84,11 @@ private:
     std::optional<read_failure> load_failure_;
     std::vector<std::string> chains_;
     std::unordered_map<std::string, std::uint32_t, label_hash, std::equal_to<>> label_ids_;
+    std::vector<std::string_view> label_names_;  // by id: the keys of label_ids_
     // Positions in atoms_ of the N atoms of each label, in file order: the
     // records where a helix can open.
     std::vector<std::vector<std::uint32_t>> n_atoms_of_label_;
+    std::optional<file_key> refused_;
     std::size_t file_reads_ = 0;
     std::size_t loads_ = 0;
 };

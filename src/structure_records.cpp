@@ -2,6 +2,8 @@
 
 #include "text_scan.h"
 
+#include <cmath>
+
 namespace {
 
 // The items of an _atom_site row that the reading uses, by their index in
@@ -27,18 +29,35 @@ std::vector<std::string> atom_site_items()
             "Cartn_x",     "Cartn_y",       "Cartn_z"};
 }
 
-// An mmCIF number: the whole value reads as one number.
+// An mmCIF coordinate: the whole value reads as one finite number.
 bool read_whole_number(std::string_view text, float& value)
 {
-    return take_float(text, value) && text.empty();
+    return take_float(text, value) && text.empty() && std::isfinite(value);
+}
+
+// A residue of a polymer: its label_seq_id is a number.
+bool is_sequence_number(const cif_value& value)
+{
+    if (value.is_null() || value.text.empty())
+        return false;
+    std::string_view digits = value.text;
+    if (digits[0] == '-' || digits[0] == '+')
+        digits.remove_prefix(1);
+    return !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 } // namespace
 
 bool position_of(const structure_record& record, std::string_view rest, vec3& position)
 {
-    if (!record.from_cif)
-        return take_coordinates(rest, position);
+    if (!record.from_cif) {
+        vec3 read;
+        if (!take_coordinates(rest, read) || !std::isfinite(read.x) || !std::isfinite(read.y) ||
+            !std::isfinite(read.z))
+            return false;
+        position = read;
+        return true;
+    }
     vec3 read;
     if (!read_whole_number(record.cif_coordinates[0], read.x) ||
         !read_whole_number(record.cif_coordinates[1], read.y) ||
@@ -57,6 +76,28 @@ backbone_atom backbone_atom_named(std::string_view name)
     if (name == "C")
         return backbone_atom::c;
     return backbone_atom::none;
+}
+
+bool pdb_lines::is_modified_residue(std::string_view line) const
+{
+    if (!line.starts_with("HETATM"))
+        return false;
+    const std::string_view name = line.size() >= 20 ? line.substr(17, 3) : std::string_view();  // 18 - 20 Residue name
+    for (const std::string& modified : modified_)
+        if (name == modified)
+            return true;
+    return false;
+}
+
+void pdb_lines::note_modified_residue(std::string_view line)
+{
+    if (line.size() < 15)
+        return;
+    const std::string_view name = line.substr(12, 3);  // 13 - 15 Residue name
+    for (const std::string& modified : modified_)
+        if (name == modified)
+            return;
+    modified_.emplace_back(name);
 }
 
 bool is_blank_or_comment(std::string_view line)
@@ -99,7 +140,9 @@ bool cif_atom_sites::next(structure_record& record)
     record = structure_record();
     record.from_cif = true;
     const cif_value& group = rows_.value(group_pdb);
-    record.is_atom = !group.present || group.text == "ATOM";
+    // HETATM rows of a residue of the polymer are modified residues.
+    record.is_atom = !group.present || group.text == "ATOM" ||
+                     (group.text == "HETATM" && is_sequence_number(rows_.value(label_seq_id)));
     const cif_value& name = either(rows_, auth_atom_id, label_atom_id);
     record.atom = name.is_null() ? backbone_atom::none : backbone_atom_named(name.text);
     record.chain = either(rows_, auth_asym_id, label_asym_id).text;

@@ -19,7 +19,7 @@
 // of an mmCIF file. Its residue label and coordinates are read only when
 // asked for.
 struct structure_record {
-    bool is_atom = false;  // takes part in a helix: an ATOM record
+    bool is_atom = false;  // takes part in a helix: an ATOM record, or one of a modified residue
     backbone_atom atom = backbone_atom::none;
     std::string_view chain;
     // A PDB line: columns 23 on, the label and then the three numbers.
@@ -43,7 +43,8 @@ inline std::string_view label_of(const structure_record& record, std::string_vie
 }
 
 // The three coordinates of a record, after label_of(); false when any of them
-// cannot be read. An mmCIF value must be wholly a number.
+// cannot be read or is not finite (inf, nan, or beyond single precision). An
+// mmCIF value must be wholly a number.
 bool position_of(const structure_record& record, std::string_view rest, vec3& position);
 
 // The backbone atom named by an mmCIF atom name: N, CA or C exactly.
@@ -70,20 +71,35 @@ bool is_blank_or_comment(std::string_view line);
 // an mmCIF file: it begins with "data_", in any letter case.
 bool begins_mmcif(std::string_view line);
 
-// A PDB line as a record.
-inline structure_record pdb_record(std::string_view line)
-{
-    structure_record record;
-    record.is_atom = is_atom_record(line);
-    if (!record.is_atom)
+// The lines of a PDB file as records. A modified residue of the chain
+// (selenomethionine, for one) is written in HETATM records; those of a
+// residue name that a MODRES record has named earlier in the file are read
+// as atom records.
+class pdb_lines {
+public:
+    structure_record record_of(std::string_view line)
+    {
+        structure_record record;
+        record.is_atom = is_atom_record(line) || (!modified_.empty() && is_modified_residue(line));
+        if (!record.is_atom) {
+            if (line.starts_with("MODRES"))
+                note_modified_residue(line);
+            return record;
+        }
+        record.atom = backbone_atom_of(line);
+        if (record.atom == backbone_atom::none)
+            return record;
+        record.chain = chain_of(line);
+        record.pdb_remainder = remainder_of(line);
         return record;
-    record.atom = backbone_atom_of(line);
-    if (record.atom == backbone_atom::none)
-        return record;
-    record.chain = chain_of(line);
-    record.pdb_remainder = remainder_of(line);
-    return record;
-}
+    }
+
+private:
+    bool is_modified_residue(std::string_view line) const;
+    void note_modified_residue(std::string_view line);
+
+    std::vector<std::string> modified_;  // residue names of MODRES records
+};
 
 // Hands every record of the structure file behind `bytes` to `take`, in file
 // order, until `take` returns false or the records end. Returns the failure
@@ -103,7 +119,7 @@ std::optional<read_failure> read_records(byte_source& bytes, Take&& take)
             told = true;
             break;
         }
-        const structure_record record = pdb_record(without_carriage_return(line));
+        const structure_record record = pdb_lines().record_of(without_carriage_return(line));
         if (record.is_atom && record.atom != backbone_atom::none) {
             held.emplace_back(line);
             held_bytes += line.size();
@@ -124,13 +140,14 @@ std::optional<read_failure> read_records(byte_source& bytes, Take&& take)
             return *failure;
         return std::nullopt;
     }
+    pdb_lines pdb;
     for (const std::string& earlier : held)
-        if (!take(pdb_record(without_carriage_return(earlier))))
+        if (!take(pdb.record_of(without_carriage_return(earlier))))
             return std::nullopt;
-    if (told && !take(pdb_record(without_carriage_return(line))))
+    if (told && !take(pdb.record_of(without_carriage_return(line))))
         return std::nullopt;
     while (lines.next(line))
-        if (!take(pdb_record(without_carriage_return(line))))
+        if (!take(pdb.record_of(without_carriage_return(line))))
             return std::nullopt;
     if (const read_failure* failure = lines.failure())
         return *failure;

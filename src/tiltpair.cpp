@@ -16,11 +16,13 @@
 #include "result_file.h"
 #include "structure_cache.h"
 
+#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -50,11 +52,13 @@ void print_file_list_usage()
     print("tiltpair -l pdb_filelist output_file\n");
 }
 
-// One structure and the two helices to measure in it.
+// One structure and the two helices to measure in it. `where` begins each of
+// its helix messages: "tiltpair: ", or "tiltpair: LIST:N: " for a list entry.
 struct structure_request {
     std::string pdb_file;
     helix_labels labels;
     std::string_view chain;
+    std::string where = "tiltpair: ";
 };
 
 // The state that one structure's reading and measuring works on. Every
@@ -65,6 +69,7 @@ struct measurement {
     backbone_table table;
     int last_slot_1 = not_closed;
     int last_slot_2 = not_closed;
+    helix_readings readings;
     float angle = 0.0f;
     float distance = 0.0f;
 
@@ -73,61 +78,70 @@ struct measurement {
         mark_never_read(table);
         last_slot_1 = not_closed;
         last_slot_2 = not_closed;
+        readings = helix_readings();
     }
 };
 
-// One of the two helices of a request, with the slots the read gave it.
+// One of the two helices of a request, with what the reading gave it.
 struct helix_in_table {
     int number;
     int first_slot;
     int last_slot;
     std::string_view bgn;
     std::string_view end;
+    const helix_reading& reading;
+    const helix_reading& other;
 
-    // "tiltpair: helix <number> (<bgn> to <end>)", the start of its messages.
+    // "helix <number> (<bgn> to <end>)", as its messages name it.
     std::string name() const
     {
-        return "tiltpair: helix " + std::to_string(number) + " (" + std::string(bgn) + " to " +
-               std::string(end) + ")";
+        return "helix " + std::to_string(number) + " (" + std::string(bgn) + " to " + std::string(end) + ")";
     }
 };
 
 helix_in_table helix_1(const measurement& m, const structure_request& request)
 {
-    return {1, helix_1_first_slot, m.last_slot_1, request.labels.bgn_hlx1, request.labels.end_hlx1};
+    return {1, helix_1_first_slot, m.last_slot_1, request.labels.bgn_hlx1, request.labels.end_hlx1,
+            m.readings.helix_1, m.readings.helix_2};
 }
 
 helix_in_table helix_2(const measurement& m, const structure_request& request)
 {
-    return {2, helix_2_first_slot, m.last_slot_2, request.labels.bgn_hlx2, request.labels.end_hlx2};
+    return {2, helix_2_first_slot, m.last_slot_2, request.labels.bgn_hlx2, request.labels.end_hlx2,
+            m.readings.helix_2, m.readings.helix_1};
 }
 
-// Checks one helix after the read and prints the first problem found: not
-// closed inside its own slots, fewer than 4 residues, an atom of its start or
-// end group never read.
-bool helix_is_complete(const measurement& m, const helix_in_table& helix, const std::string& pdb_file)
+bool closed_in_own_slots(const helix_reading& reading)
 {
-    if (helix.last_slot < helix.first_slot || helix.last_slot >= helix.first_slot + slots_per_helix) {
-        print(helix.name() + " not found in " + pdb_file + "\n");
-        return false;
+    return reading.end == helix_end::at_end_residue || reading.end == helix_end::at_limit;
+}
+
+// What keeps one helix from being measured, the first that applies, as the
+// end of its message; empty when nothing does.
+std::string what_is_wrong(const measurement& m, const helix_in_table& helix, const std::string& pdb_file)
+{
+    if (helix.reading.end == helix_end::never_opened) {
+        if (helix.number == 1 && closed_in_own_slots(helix.other))
+            return " not found before helix 2 in " + pdb_file;  // helix 1 must come first
+        return " not found in " + pdb_file;
     }
-    if (helix.last_slot - helix.first_slot < 3) {
-        print(helix.name() + " in " + pdb_file + " has fewer than 4 residues\n");
-        return false;
-    }
-    if (!groups_were_read(m.table, helix.first_slot, helix.last_slot)) {
-        print(helix.name() + " in " + pdb_file + " lacks backbone atoms\n");
-        return false;
-    }
-    return true;
+    if (helix.reading.overlapped)
+        return " in " + pdb_file + " overlaps helix " + std::to_string(3 - helix.number);
+    if (helix.reading.end != helix_end::at_end_residue)
+        return " in " + pdb_file + " does not end within 100 residues";
+    if (helix.last_slot - helix.first_slot < 3)
+        return " in " + pdb_file + " has fewer than 4 residues";
+    if (!groups_were_read(m.table, helix.first_slot, helix.last_slot))
+        return " in " + pdb_file + " lacks backbone atoms";
+    return {};
 }
 
 // An axis whose ends coincide has no direction, so no angle.
-bool axis_has_length(const measurement& m, const helix_in_table& helix, const std::string& pdb_file)
+bool axis_has_length(const measurement& m, const helix_in_table& helix, const structure_request& request)
 {
     if (length_of_axis(axis_of_helix(m.table, helix.first_slot, helix.last_slot)) != 0.0f)
         return true;
-    print(helix.name() + " in " + pdb_file + " has an axis of zero length\n");
+    print(request.where + helix.name() + " in " + request.pdb_file + " has an axis of zero length\n");
     return false;
 }
 
@@ -150,14 +164,25 @@ measure_result measure(const structure_request& request, measurement& m, Reader 
     const helix_in_table first = helix_1(m, request);
     const helix_in_table second = helix_2(m, request);
     // Each helix gets its own message, helix 1 first.
-    const bool first_complete = helix_is_complete(m, first, request.pdb_file);
-    const bool second_complete = helix_is_complete(m, second, request.pdb_file);
-    if (!first_complete || !second_complete)
+    bool complete = true;
+    for (const helix_in_table& helix : {first, second}) {
+        if (const std::string wrong = what_is_wrong(m, helix, request.pdb_file); !wrong.empty()) {
+            print(request.where + helix.name() + wrong + "\n");
+            complete = false;
+        }
+    }
+    if (!complete)
         return {};
-    const bool first_has_length = axis_has_length(m, first, request.pdb_file);
-    const bool second_has_length = axis_has_length(m, second, request.pdb_file);
+    const bool first_has_length = axis_has_length(m, first, request);
+    const bool second_has_length = axis_has_length(m, second, request);
     if (!first_has_length || !second_has_length)
         return {};
+    const pair_geometry geometry = measure_pair(m.table, m.last_slot_1, m.last_slot_2);
+    if (!geometry.is_finite()) {
+        print(request.where + first.name() + " and " + second.name() + " in " + request.pdb_file +
+              " give no finite result\n");
+        return {};
+    }
     calc_ends(m.table, m.last_slot_1, m.last_slot_2, m.angle, m.distance);
     return {true, std::nullopt};
 }
@@ -204,7 +229,8 @@ int run_single_structure(std::span<char*> words)
 
     measurement m;
     const auto read_open_file = [&file](const structure_request& r, measurement& into) {
-        return read_helices(file.get(), r.labels, r.chain, into.table, into.last_slot_1, into.last_slot_2);
+        return read_helices(file.get(), r.labels, r.chain, into.table, into.last_slot_1, into.last_slot_2,
+                            into.readings);
     };
     const measure_result result = measure(request, m, read_open_file);
     if (result.failure)
@@ -216,6 +242,13 @@ int run_single_structure(std::span<char*> words)
     print("\nAngle is " + fixed_3(m.angle) + " degrees\n");
     print("Distance between midpoints is " + fixed_3(m.distance) + " angstroms\n\n");
     return success;
+}
+
+// The result file named as an input of the run: nothing is appended to it.
+int report_output_is_input(const std::string& output_file)
+{
+    print("tiltpair: output file " + output_file + " is an input of this run\n" + "Exiting.\n");
+    return failure_status;
 }
 
 // A list entry's structure file that cannot be opened: the list may be at fault.
@@ -232,14 +265,19 @@ int run_file_list(const std::string& pdb_filelist, const std::string& output_fil
     const file_descriptor list = open_for_reading(pdb_filelist);
     if (!list.is_open())
         return report({file_failure::kind::cant_open, pdb_filelist, ""});
+    // The result file is never one of the run's inputs.
+    std::optional<file_key> output_key = key_of(output_file);
+    if (output_key && output_key == key_of(list.get()))
+        return report_output_is_input(output_file);
 
     result_appender results(output_file);
+    std::vector<result_values> written;
     // Lists often name one file many times: its atoms are kept between entries.
     structure_cache structures;
     bool named_again = false;
     const auto read_kept = [&structures, &named_again](const structure_request& r, measurement& into) {
         return structures.read(r.labels, r.chain, r.pdb_file, into.table, into.last_slot_1,
-                               into.last_slot_2, named_again);
+                               into.last_slot_2, into.readings, named_again);
     };
     measurement m;
     bool every_line_gave_a_block = true;
@@ -271,8 +309,12 @@ int run_file_list(const std::string& pdb_filelist, const std::string& output_fil
         const structure_request request{
             std::string(entry.pdb_file()),
             {entry.bgn_hlx1(), entry.end_hlx1(), entry.bgn_hlx2(), entry.end_hlx2()},
-            entry.chain_argument()};
+            entry.chain_argument(),
+            "tiltpair: " + pdb_filelist + ":" + std::to_string(line_number) + ": "};
+        structures.refuse(output_key);
         const measure_result result = measure(request, m, read_kept);
+        if (result.failure && result.failure->is_output_file)
+            return report_output_is_input(output_file);
         if (result.failure && result.failure->cant_open)
             return report_unopenable_entry(request.pdb_file);
         if (result.failure)
@@ -283,12 +325,15 @@ int run_file_list(const std::string& pdb_filelist, const std::string& output_fil
         }
         if (const auto failure = results.append(result_block(entry, m.angle, m.distance)))
             return report(*failure);
+        written.push_back({m.angle, m.distance});
+        if (!output_key)
+            output_key = results.key();
     }
     if (const read_failure* failure = lines.failure())
         return report({file_failure::kind::cant_read, pdb_filelist, failure->reason});
     if (const auto failure = results.close())
         return report(*failure);
-    if (const auto failure = calc_avg(output_file))
+    if (const auto failure = calc_avg(output_file, written))
         return report(*failure);
     return every_line_gave_a_block ? success : failure_status;
 }
@@ -318,6 +363,9 @@ int dispatch(std::span<char*> words)
 
 int main(int argc, char** argv)
 {
+    // A write beyond the file-size limit (ulimit -f) fails like a full disk
+    // does, with a message, instead of ending the program without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     const int status = dispatch(std::span<char*>(argv, static_cast<std::size_t>(argc)));
     // A report that could not be written is not a success.
     if (std::fflush(stdout) != 0)

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A point or a vector in single precision, in the unit of the coordinates
 // (angstroms for PDB data).
@@ -72,11 +73,20 @@ struct file_failure {
     std::string reason;  // why it could not be read
 };
 
+// The angle and the distance of one result block.
+struct result_values {
+    float angle;
+    float distance;
+};
+
 // Reads the result file back, takes the angle and the distance of every
 // result block in it and appends the summary block: means and population
-// standard deviations. Returns the failure when the file cannot be opened,
+// standard deviations. A result file that cannot be read back (a pipe, a
+// terminal) is summed up from `written`, the blocks this run wrote. A
+// missing file is made. Returns the failure when the file cannot be opened,
 // read or written.
-std::optional<file_failure> calc_avg(const std::string& output_file);
+std::optional<file_failure> calc_avg(const std::string& output_file,
+                                     const std::vector<result_values>& written = {});
 
 // main, in tiltpair.cpp, checks the command line and runs one of the two
 // modes with the functions above.

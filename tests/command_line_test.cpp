@@ -96,14 +96,15 @@ TEST(CommandLine, HelixThatCannotBeMeasured)
     const std::string lysozyme = example("1hel.pdb");
     expect_runs({
         {{"-f", one, "90", "95", "11", "18"},
-         "tiltpair: helix 1 (90 to 95) not found in " + one + "\n", 1},
+         "tiltpair: helix 1 (90 to 95) not found before helix 2 in " + one + "\n", 1},
         // Helix 2 lies before helix 1: reading ends before helix 1.
         {{"-f", one, "11", "18", "2", "7"},
-         "tiltpair: helix 1 (11 to 18) not found in " + one + "\n", 1},
-        // Helix 1's end label comes while helix 2 is open.
+         "tiltpair: helix 1 (11 to 18) not found before helix 2 in " + one + "\n", 1},
+        // Helix 2 opens while helix 1 is read; helix 1's end label comes
+        // while helix 2 is open.
         {{"-f", one, "2", "12", "10", "14"},
-         "tiltpair: helix 1 (2 to 12) not found in " + one + "\n"
-         "tiltpair: helix 2 (10 to 14) not found in " + one + "\n", 1},
+         "tiltpair: helix 1 (2 to 12) in " + one + " overlaps helix 2\n"
+         "tiltpair: helix 2 (10 to 14) in " + one + " does not end within 100 residues\n", 1},
         {{"-f", one, "2", "7", "11", "18", "B"},
          "tiltpair: helix 1 (2 to 7) not found in " + one + "\n"
          "tiltpair: helix 2 (11 to 18) not found in " + one + "\n", 1},
@@ -131,7 +132,7 @@ TEST(CommandLine, LongArgumentsAreComparedWhole)
     const std::string long_chain(5000, 'A');
     expect_runs({
         {{"-f", one, long_label, "7", "11", "18"},
-         "tiltpair: helix 1 (" + long_label + " to 7) not found in " + one + "\n", 1},
+         "tiltpair: helix 1 (" + long_label + " to 7) not found before helix 2 in " + one + "\n", 1},
         {{"-f", one, "2", "7", "11", "18", long_chain},
          "tiltpair: helix 1 (2 to 7) not found in " + one + "\n"
          "tiltpair: helix 2 (11 to 18) not found in " + one + "\n", 1},

@@ -44,7 +44,8 @@ TEST(FileList, EntriesSkippedLinesAndFailuresInOneRun)
     const program_run run = run_tiltpair({"-l", list, results});
 
     EXPECT_EQ(run.output, "tiltpair: skipping line 4 of " + list + ": expected 5 or 6 fields\n" +
-                              "tiltpair: helix 1 (90 to 95) not found in " + one + "\n");
+                              "tiltpair: " + list + ":5: helix 1 (90 to 95) not found before helix 2 in " + one +
+                              "\n");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(read_file(results),
               block(lysozyme + ": 4 16 25 34 A", " 126.855", "  10.109") +
@@ -130,10 +131,11 @@ TEST(FileList, EmptyListAndUnopenableFiles)
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(read_file(dir.path("results.txt")), summary(no_values));
 
-    // Nothing to summarise and no result file to append to.
+    // No block, and no result file yet: it is made, with the n/a summary.
     run = run_tiltpair({"-l", dir.path("empty.txt"), dir.path("absent.txt")});
-    EXPECT_EQ(run.output, "tiltpair: can't open file " + dir.path("absent.txt") + "\nExiting.\n");
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(read_file(dir.path("absent.txt")), summary(no_values));
 
     run = run_tiltpair({"-l", dir.path("no-list.txt"), dir.path("results.txt")});
     EXPECT_EQ(run.output, "tiltpair: can't open file " + dir.path("no-list.txt") + "\nExiting.\n");
@@ -155,7 +157,9 @@ TEST(FileList, LongLinesAreReadWhole)
     write_file(dir.path("pairs.txt"), one + " " + long_label + " 7 11 18\n" +
                                           std::string(500, ' ') + one + " 2 7 11 18 A\n");
     const program_run run = run_tiltpair({"-l", dir.path("pairs.txt"), dir.path("results.txt")});
-    EXPECT_EQ(run.output, "tiltpair: helix 1 (" + long_label + " to 7) not found in " + one + "\n");
+    EXPECT_EQ(run.output, "tiltpair: " + dir.path("pairs.txt") + ":1: helix 1 (" + long_label +
+                              " to 7) not found before helix 2 in " +
+                              one + "\n");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(read_file(dir.path("results.txt")),
               block(one + ": 2 7 11 18 A", "   4.304", "  15.001") +

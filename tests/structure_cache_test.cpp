@@ -1,3 +1,4 @@
+#include "line_reader.h"
 #include "structure_cache.h"
 #include "test_support.h"
 #include "tiltpair.h"
@@ -17,20 +18,25 @@ struct reading {
     backbone_table table;
     int last_slot_1 = -5;
     int last_slot_2 = -5;
+    helix_readings readings;
 
     reading() { mark_never_read(table); }
     bool operator==(const reading& other) const
     {
+        const auto same = [](const helix_reading& a, const helix_reading& b) {
+            return a.end == b.end && a.overlapped == b.overlapped;
+        };
         return last_slot_1 == other.last_slot_1 && last_slot_2 == other.last_slot_2 &&
-               std::memcmp(&table, &other.table, sizeof table) == 0;
+               std::memcmp(&table, &other.table, sizeof table) == 0 &&
+               same(readings.helix_1, other.readings.helix_1) && same(readings.helix_2, other.readings.helix_2);
     }
 };
 
 reading fresh_read(const helix_labels& labels, std::string_view chain, const std::string& file)
 {
     reading r;
-    read_pdb(labels.bgn_hlx1, labels.end_hlx1, labels.bgn_hlx2, labels.end_hlx2, chain, file, r.table,
-             r.last_slot_1, r.last_slot_2);
+    const file_descriptor fd = open_for_reading(file);
+    read_helices(fd.get(), labels, chain, r.table, r.last_slot_1, r.last_slot_2, r.readings);
     return r;
 }
 
@@ -38,7 +44,7 @@ reading cached_read(structure_cache& cache, const helix_labels& labels, std::str
                     const std::string& file)
 {
     reading r;
-    cache.read(labels, chain, file, r.table, r.last_slot_1, r.last_slot_2);
+    cache.read(labels, chain, file, r.table, r.last_slot_1, r.last_slot_2, r.readings);
     return r;
 }
 
@@ -186,7 +192,7 @@ TEST(StructureCache, FileRemovedBetweenEntriesCannotBeOpened)
     cached_read(cache, labels, "A", file);
     std::remove(file.c_str());
     reading r;
-    const auto failure = cache.read(labels, "A", file, r.table, r.last_slot_1, r.last_slot_2);
+    const auto failure = cache.read(labels, "A", file, r.table, r.last_slot_1, r.last_slot_2, r.readings);
     ASSERT_TRUE(failure.has_value());
     EXPECT_TRUE(failure->cant_open);
 }

@@ -221,7 +221,7 @@ TEST(StructureKinds, MmcifItemsAndFallbacks)
     } cases[] = {
         {{"11", "14X", "15", "18", "AA"}, "\nTo print results"},
         {{"11", "14X", "15", "18"}, "\nTo print results"},
-        {{"11", "14", "15", "18", "AA"}, "tiltpair: helix 1 (11 to 14) not found"},  // 14X is not 14
+        {{"11", "14", "15", "18", "AA"}, "tiltpair: helix 1 (11 to 14) in"},  // 14X is not 14: overlaps
         {{"11", "14X", "15", "18", "A"}, "tiltpair: helix 1 (11 to 14X) not found"},
     };
     for (const auto& c : cases) {
