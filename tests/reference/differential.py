@@ -24,14 +24,15 @@ def coordinate(rng):
     if kind < 0.97:
         return f"{value:8.3f}"
     return rng.choice(["   1e1  ", " -0.5e-1", "  +2.250", "  nan   ", "    abc ", "12.5.6  ",
-                       "-100.123", "        "])
+                       "-100.123", "        ", "     inf", "    1e39", "   -INF ", " 3e38   "])
 
 
-def record(rng, serial, name, chain, label, x, y, z):
+def record(rng, serial, name, chain, label, x, y, z, altloc=" ", residue="ALA"):
     number, icode = (label[:-1], label[-1]) if label[-1].isalpha() else (label, " ")
-    record_name = "ATOM  " if rng.random() > 0.02 else rng.choice(["HETATM", " ATOM ", "ATOMS "])
-    altloc = " " if rng.random() > 0.03 else rng.choice("AB")
-    line = (f"{record_name}{serial % 100000:5d} {name}{altloc}ALA {chain}{int(number):4d}{icode}   "
+    record_name = "HETATM" if residue == "MSE" else "ATOM  "
+    if rng.random() < 0.02:
+        record_name = rng.choice(["HETATM", " ATOM ", "ATOMS "])
+    line = (f"{record_name}{serial % 100000:5d} {name}{altloc}{residue} {chain}{int(number):4d}{icode}   "
             f"{x}{y}{z}  1.00 20.00           {name.strip()[0]}  ")
     cut = rng.random()
     if cut < 0.03:
@@ -43,6 +44,10 @@ def record(rng, serial, name, chain, label, x, y, z):
 
 def structure(rng):
     lines = ["HEADER    GENERATED"]
+    # Selenomethionine as HETATM records, declared by MODRES (or not).
+    modified = rng.random() < 0.3
+    if modified and rng.random() < 0.8:
+        lines.append("MODRES 1ABC MSE A   12  MET  MODIFIED RESIDUE")
     serial = 1
     chains = rng.sample("ABC ", rng.randint(1, 3))
     for chain in chains:
@@ -56,15 +61,24 @@ def structure(rng):
             if rng.random() < 0.05:
                 labels.append(f"{number}A")
             for label in labels:
-                for name in NAMES:
+                residue = "MSE" if modified and rng.random() < 0.1 else "ALA"
+                shape = rng.random()
+                # Alternate locations A and B: as two blocks, or atom by atom.
+                if shape < 0.04:
+                    atoms = [(name, alt) for alt in "AB" for name in NAMES]
+                elif shape < 0.08:
+                    atoms = [(name, alt) for name in NAMES for alt in "AB"]
+                else:
+                    atoms = [(name, " ") for name in NAMES]
+                for name, alt in atoms:
                     if rng.random() < 0.01:
                         continue
-                    a = math.radians(turn * index + NAMES.index(name) * 30)
+                    a = math.radians(turn * index + NAMES.index(name) * 30 + (7 if alt == "B" else 0))
                     p = [origin[k] + 1.5 * index * direction[k] for k in range(3)]
                     x = coordinate(rng) if rng.random() < 0.02 else f"{p[0] + 2.3 * math.cos(a):8.3f}"
                     y = coordinate(rng) if rng.random() < 0.02 else f"{p[1] + 2.3 * math.sin(a):8.3f}"
                     z = coordinate(rng) if rng.random() < 0.02 else f"{p[2]:8.3f}"
-                    lines.append(record(rng, serial, name, chain, label, x, y, z))
+                    lines.append(record(rng, serial, name, chain, label, x, y, z, alt, residue))
                     serial += 1
         lines.append(rng.choice(["TER", "TER   ", "TER                 "]))
     lines.append("END")
@@ -86,9 +100,14 @@ def request(rng, order, chains):
     labels = order[chain]
     if len(labels) >= 10 and rng.random() < 0.8:
         cuts = sorted(rng.sample(range(len(labels)), 4))
-        if rng.random() < 0.7:
+        roll = rng.random()
+        if roll < 0.6:
             first = rng.randint(0, len(labels) - 10)
             cuts = [first, first + rng.randint(3, 4), first + 5, first + rng.randint(8, 9)]
+        elif roll < 0.7:
+            # Overlapping helices.
+            first = rng.randint(0, len(labels) - 10)
+            cuts = [first, first + rng.randint(5, 8), first + rng.randint(2, 4), first + 9]
         words = [labels[i] for i in cuts]
         if rng.random() < 0.1:
             words = words[2:] + words[:2]
@@ -134,7 +153,8 @@ def main():
             words = [name] + request(rng, order, chains)
             entries.append(words)
             mine = run([binary, "-f"] + words, work)
-            key = next((k for k in ("not found", "fewer", "lacks", "zero", "can't") if k.encode() in mine[0]),
+            key = next((k for k in ("not found", "overlaps", "does not end", "fewer", "lacks", "zero", "finite",
+                                    "can't") if k.encode() in mine[0]),
                        "report" if mine[1] == 0 else "other")
             outcomes[key] = outcomes.get(key, 0) + 1
             model = run([sys.executable, MODEL, "-f"] + words, work)

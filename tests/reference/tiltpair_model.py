@@ -21,8 +21,24 @@ OUT = []
 WHITE = b" \t\n\v\f\r"
 
 
+FLT_MAX = 3.4028234663852886e38
+
+
 def f32(x):
-    return struct.unpack("f", struct.pack("f", x))[0]
+    try:
+        return struct.unpack("f", struct.pack("f", x))[0]
+    except OverflowError:
+        # Beyond the largest float: it, or infinity from halfway to the next power on.
+        return math.copysign(FLT_MAX if abs(x) < FLT_MAX + 2.0 ** 103 else math.inf, x)
+
+
+def fdiv(a, b):
+    """a / b as IEEE division does it, also for b == 0."""
+    if b == 0.0:
+        if a == 0.0 or math.isnan(a):
+            return math.nan
+        return math.copysign(math.inf, a) * math.copysign(1.0, b)
+    return a / b
 
 
 def say(text):
@@ -61,20 +77,40 @@ def lines_of(data):
     return parts
 
 
-def read_structure(path, b1, e1, b2, e2, chain, table, idx):
-    """The helix walk; idx = [last_slot_1, last_slot_2]."""
+def read_structure(path, b1, e1, b2, e2, chain, table, idx, states, output):
+    """The helix walk; idx = [last_slot_1, last_slot_2]; states[h] = [end, overlapped]
+    with end one of never, open, end, limit, elsewhere."""
     try:
         with open(path, "rb") as f:
+            if output is not None and os.fstat(f.fileno())[1:3] == output:
+                return "output"
             data = f.read()
     except OSError:
-        say(f"tiltpair: can't open file ".encode() + path + b"\nor input filelist may be formatted incorrectly.\nExiting.\n")
-        finish(1)
+        return "open"
+    modres = set()
     slot = -1
+    completed = None  # (label, chain) of the residue whose C atom last advanced the slot
+
+    def helix_of(s):
+        return None if s == -1 else 1 if s < 100 else 2
+
+    def open_helix(h):
+        nonlocal slot, completed
+        current = helix_of(slot)
+        if current is not None and current != h:
+            states[current][1] = True
+        states[h] = ["open", False]
+        slot = 0 if h == 1 else 100
+        completed = None
+
     for line in lines_of(data):
         if line.endswith(b"\r"):
             line = line[:-1]
         if b"ATOM" not in line[:6]:
-            continue
+            if not (line.startswith(b"HETATM") and len(line) >= 20 and line[17:20] in modres):
+                if line.startswith(b"MODRES") and len(line) >= 15:
+                    modres.add(line[12:15])
+                continue
         name = line[12:16].ljust(4)
         kind = "N" if name.startswith(b" N ") else "CA" if name.startswith(b" CA ") else \
             "C" if name.startswith(b" C ") else None
@@ -92,24 +128,33 @@ def read_structure(path, b1, e1, b2, e2, chain, table, idx):
                 break
             xyz.append(got[0])
             pos = got[1]
-        if len(xyz) < 3:
+        if len(xyz) < 3 or not all(math.isfinite(v) for v in xyz):
             continue
         if kind == "N" and label == b1:
-            slot = 0
+            open_helix(1)
         elif kind == "N" and label == b2:
-            slot = 100
+            open_helix(2)
         if slot == -1 or kind is None:
             continue
-        table[slot][kind] = xyz
-        if kind == "C":
-            if label == e1 or slot == 99:
-                idx[0] = slot
-                slot = -1
-            elif label == e2 or slot == 199:
-                idx[1] = slot
-                break
-            else:
-                slot += 1
+        alternate = completed == (label, col22)
+        table[slot - 1 if alternate else slot][kind] = xyz
+        if kind != "C" or alternate:
+            continue
+        if label == e1 or slot == 99:
+            if states[1][0] != "never":
+                states[1][0] = "elsewhere" if slot >= 100 else "end" if label == e1 else "limit"
+            idx[0] = slot
+            slot = -1
+            completed = None
+        elif label == e2 or slot == 199:
+            if states[2][0] != "never":
+                states[2][0] = "elsewhere" if slot < 100 else "end" if label == e2 else "limit"
+            idx[1] = slot
+            break
+        else:
+            slot += 1
+            completed = (label, col22)
+    return None
 
 
 def groups(table, first, last):
@@ -133,9 +178,13 @@ def centroid(atoms):
     return out
 
 
+def squared(v):
+    return f32(f32(f32(v[0] * v[0]) + f32(v[1] * v[1])) + f32(v[2] * v[2]))
+
+
 def length(v):
-    sq = f32(f32(f32(v[0] * v[0]) + f32(v[1] * v[1])) + f32(v[2] * v[2]))
-    return f32(math.sqrt(sq))
+    sq = squared(v)
+    return f32(math.sqrt(sq)) if sq >= 0 else math.nan
 
 
 def axis(table, first, last):
@@ -143,20 +192,37 @@ def axis(table, first, last):
     return centroid(s), centroid(e)
 
 
-def measure(path, b1, e1, b2, e2, chain):
+def finite(*values):
+    return all(math.isfinite(v) for v in values)
+
+
+def measure(path, b1, e1, b2, e2, chain, where=b"tiltpair: ", output=None):
+    """The angle and the distance, None after the helix messages, or the
+    string "open" or "output" for a file that cannot be read."""
     table = [{"N": None, "CA": None, "C": None} for _ in range(200)]
     idx = [-1, -1]
-    read_structure(path, b1, e1, b2, e2, chain, table, idx)
+    states = {1: ["never", False], 2: ["never", False]}
+    failure = read_structure(path, b1, e1, b2, e2, chain, table, idx, states, output)
+    if failure:
+        return failure
     ok = True
     for number, first, last, b, e in ((1, 0, idx[0], b1, e1), (2, 100, idx[1], b2, e2)):
-        head = b"tiltpair: helix %d (" % number + b + b" to " + e + b")"
-        if not first <= last < first + 100:
-            say(head + b" not found in " + path + b"\n")
+        head = where + b"helix %d (" % number + b + b" to " + e + b")"
+        end, overlapped = states[number]
+        if end == "never":
+            before = number == 1 and states[2][0] in ("end", "limit")
+            say(head + (b" not found before helix 2 in " if before else b" not found in ") + path + b"\n")
+            ok = False
+        elif overlapped:
+            say(head + b" in " + path + b" overlaps helix %d\n" % (3 - number))
+            ok = False
+        elif end != "end":
+            say(head + b" in " + path + b" does not end within 100 residues\n")
             ok = False
         elif last - first < 3:
             say(head + b" in " + path + b" has fewer than 4 residues\n")
             ok = False
-        elif any(a is None or any(math.isnan(c) for c in a) for g in groups(table, first, last) for a in g):
+        elif any(a is None for g in groups(table, first, last) for a in g):
             say(head + b" in " + path + b" lacks backbone atoms\n")
             ok = False
     if not ok:
@@ -164,19 +230,29 @@ def measure(path, b1, e1, b2, e2, chain):
     axes = [axis(table, 0, idx[0]), axis(table, 100, idx[1])]
     for number, (s, e), b, e_ in ((1, axes[0], b1, e1), (2, axes[1], b2, e2)):
         if length([f32(e[k] - s[k]) for k in range(3)]) == 0.0:
-            say(b"tiltpair: helix %d (" % number + b + b" to " + e_ + b") in " + path + b" has an axis of zero length\n")
+            say(where + b"helix %d (" % number + b + b" to " + e_ + b") in " + path + b" has an axis of zero length\n")
             ok = False
     if not ok:
         return None
     (s1, e1p), (s2, e2p) = axes
     v1 = [f32(e1p[k] - s1[k]) for k in range(3)]
     v2 = [f32(e2p[k] - s2[k]) for k in range(3)]
+    sq1, sq2 = squared(v1), squared(v2)
+    l1, l2 = f32(math.sqrt(sq1)) if sq1 >= 0 else math.nan, f32(math.sqrt(sq2)) if sq2 >= 0 else math.nan
     dot = f32(f32(f32(v1[0] * v2[0]) + f32(v1[1] * v2[1])) + f32(v1[2] * v2[2]))
-    c = f32(dot / f32(length(v1) * length(v2)))
-    c = max(-1.0, min(1.0, c))
-    angle = f32(math.acos(c) * 180.0 / 3.141592653589793)
+    c = f32(fdiv(dot, f32(l1 * l2)))
     d = [f32(f32(f32(f32(s1[k] + e1p[k]) - s2[k]) - e2p[k]) / 2.0) for k in range(3)]
-    return angle, length(d)
+    sqd = squared(d)
+    ok = finite(*s1, *e1p, *s2, *e2p, *v1, *v2, sq1, sq2, l1, l2, c, *d, sqd)
+    if ok:
+        angle = f32(math.acos(max(-1.0, min(1.0, c))) * 180.0 / 3.141592653589793)
+        distance = f32(math.sqrt(sqd))
+        ok = finite(angle, distance)
+    if not ok:
+        say(where + b"helix 1 (" + b1 + b" to " + e1 + b") and helix 2 (" + b2 + b" to " + e2 + b") in " + path
+            + b" give no finite result\n")
+        return None
+    return angle, distance
 
 
 def fixed(v):
@@ -185,7 +261,7 @@ def fixed(v):
 
 def summary(path):
     try:
-        fd = os.open(path, os.O_RDWR | os.O_APPEND)
+        fd = os.open(path, os.O_RDWR | os.O_APPEND | os.O_CREAT, 0o666)
     except OSError:
         say(b"tiltpair: can't open file " + path + b"\nExiting.\n")
         finish(1)
@@ -215,18 +291,30 @@ def summary(path):
             for k in range(2):
                 s = 0.0
                 for e in entries:
-                    s = f32(s + e[k])
-                mean = f32(s / float(n))
+                    s += e[k]
+                mean = s / n
                 sq = 0.0
                 for e in entries:
-                    dev = f32(e[k] - mean)
-                    sq = f32(sq + f32(dev * dev))
-                stats.append((mean, f32(math.sqrt(f32(sq / float(n))))))
+                    dev = e[k] - mean
+                    sq += dev * dev
+                stats.append((mean, math.sqrt(sq / n)))
             value = (b"Angle " + fixed(stats[0][0]) + b" +/- " + fixed(stats[0][1]) + b"   Distance "
                      + fixed(stats[1][0]) + b" +/- " + fixed(stats[1][1]) + b"\n")
         block = (b"_" * 60 + b"\n\nAverage" + b" " * 13 + b"Std dev" + b" " * 26 + b"Std dev \n" + value
                  + b"\n" + b"_" * 72 + b"\n\nValues will be invalid if output file was not empty at start of program.\n\n")
         f.write(block)
+
+
+def key_of(path):
+    try:
+        return os.stat(path)[1:3]
+    except OSError:
+        return None
+
+
+def output_is_input(output):
+    say(b"tiltpair: output file " + output + b" is an input of this run\nExiting.\n")
+    finish(1)
 
 
 def file_list(listing, output):
@@ -236,6 +324,8 @@ def file_list(listing, output):
     except OSError:
         say(b"tiltpair: can't open file " + listing + b"\nExiting.\n")
         finish(1)
+    if key_of(output) is not None and key_of(output) == key_of(listing):
+        output_is_input(output)
     good = True
     for number, line in enumerate(lines_of(data), start=1):
         words, pos = [], 0
@@ -251,7 +341,13 @@ def file_list(listing, output):
             good = False
             continue
         chain = words[5] if len(words) == 6 else b"!"
-        result = measure(words[0], words[1], words[2], words[3], words[4], chain)
+        where = b"tiltpair: " + listing + b":%d: " % number
+        result = measure(words[0], words[1], words[2], words[3], words[4], chain, where, key_of(output))
+        if result == "open":
+            say(b"tiltpair: can't open file " + words[0] + b"\nor input filelist may be formatted incorrectly.\nExiting.\n")
+            finish(1)
+        if result == "output":
+            output_is_input(output)
         if result is None:
             good = False
             continue
@@ -283,7 +379,7 @@ def main(argv):
             finish(1)
         chain = argv[7] if len(argv) == 8 else b"!"
         result = measure(argv[2], argv[3], argv[4], argv[5], argv[6], chain)
-        if result is None:
+        if result is None or isinstance(result, str):
             finish(1)
         say(b"\nTo print results in a file please use filelist -1 option.\n\nAngle is " + fixed(result[0])
             + b" degrees\nDistance between midpoints is " + fixed(result[1]) + b" angstroms\n\n")
