@@ -110,7 +110,7 @@ TEST(ResultFile, PartOfABlockIsTakenBackWhenTheDiskFills)
     write_file(dir.path("results.txt"), earlier);
     // The file may grow by 40 bytes only: the first block is cut short.
     const program_run run = run_tiltpair({"-l", dir.path("pairs.txt"), dir.path("results.txt")}, [&] {
-        std::signal(SIGXFSZ, SIG_IGN);
+        std::signal(SIGXFSZ, SIG_DFL);  // the default: death, unless the program sees to it
         const rlim_t limit = earlier.size() + 40;
         const rlimit size_limit{limit, limit};
         ::setrlimit(RLIMIT_FSIZE, &size_limit);
