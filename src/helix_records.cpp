@@ -29,6 +29,18 @@ std::string residue_label(int number, std::string_view insertion_code)
     return label;
 }
 
+// The two ends of a helix from their sequence numbers and insertion codes.
+void set_ends(helix_record& helix, int first, std::string_view first_code, int last, std::string_view last_code)
+{
+    helix.bgn = residue_label(first, first_code);
+    helix.end = residue_label(last, last_code);
+    helix.length = last - first + 1;
+    helix.bgn_number = first;
+    helix.bgn_code = first_code.size() == 1 ? first_code[0] : ' ';
+    helix.end_number = last;
+    helix.end_code = last_code.size() == 1 ? last_code[0] : ' ';
+}
+
 // The items of a _struct_conf row that give a helix's ends.
 enum struct_conf_item : std::size_t {
     conf_type_id,
@@ -56,9 +68,7 @@ helix_record_reading read_helix_row(const cif_category_reader& row, helix_record
         return row.value(item).is_null() ? std::string_view(" ") : std::string_view(row.value(item).text);
     };
     helix.chain = std::string(row.value(beg_auth_asym_id).text);
-    helix.bgn = residue_label(first, code(beg_ins_code));
-    helix.end = residue_label(last, code(end_ins_code));
-    helix.length = last - first + 1;
+    set_ends(helix, first, code(beg_ins_code), last, code(end_ins_code));
     return helix_record_reading::ok;
 }
 
@@ -151,15 +161,42 @@ helix_record_reading read_helix_record(std::string_view line, helix_record& heli
     if (init_chain != end_chain)
         return helix_record_reading::chains_differ;
     helix.chain = std::string(1, init_chain);
-    helix.bgn = residue_label(first, columns(line, 26, 26));  // initICode
-    helix.end = residue_label(last, columns(line, 38, 38));   // endICode
-    helix.length = last - first + 1;
+    set_ends(helix, first, columns(line, 26, 26), last, columns(line, 38, 38));  // initICode, endICode
     return helix_record_reading::ok;
 }
 
+namespace {
+
+// Whether two helices of one chain share residues, by sequence number and
+// insertion code.
+bool share_residues(const helix_record& a, const helix_record& b)
+{
+    const auto before = [](int number, char code, int other_number, char other_code) {
+        return number < other_number || (number == other_number && code < other_code);
+    };
+    return !before(a.end_number, a.end_code, b.bgn_number, b.bgn_code) &&
+           !before(b.end_number, b.end_code, a.bgn_number, a.bgn_code);
+}
+
+std::string described(const helix_record& helix)
+{
+    return helix.chain + " " + helix.bgn + "-" + helix.end;
+}
+
+// A label as a word that names its chain, when the chain can be written so.
+bool chain_label(const helix_record& helix, const std::string& label, std::string& word)
+{
+    if (helix.chain.empty() || helix.chain.find_first_of(" \t") != std::string::npos)
+        return false;
+    word = "/" + helix.chain + ":" + label;
+    return true;
+}
+
+} // namespace
+
 std::vector<std::string> helix_pair_entries(const std::string& pdb_file,
                                             const std::vector<helix_record>& helices,
-                                            const pair_options& options)
+                                            const pair_options& options, std::vector<std::string>& left_out)
 {
     const auto wanted = [&](const helix_record& h) {
         return h.length >= options.min_length && (!options.one_chain || h.chain == options.chain);
@@ -171,8 +208,26 @@ std::vector<std::string> helix_pair_entries(const std::string& pdb_file,
             continue;
         for (std::size_t j = i + 1; j < helices.size(); ++j) {
             const helix_record& second = helices[j];
-            if (!wanted(second) || second.chain != first.chain)
+            if (!wanted(second))
                 continue;
+            if (second.chain != first.chain) {
+                if (!options.across_chains)
+                    continue;
+                std::string words[4];
+                if (!chain_label(first, first.bgn, words[0]) || !chain_label(first, first.end, words[1]) ||
+                    !chain_label(second, second.bgn, words[2]) || !chain_label(second, second.end, words[3])) {
+                    left_out.push_back("helices " + described(first) + " and " + described(second) +
+                                       ": a blank chain cannot be named in a label; pair left out");
+                    continue;
+                }
+                entries.push_back(pdb_file + " " + words[0] + " " + words[1] + " " + words[2] + " " + words[3]);
+                continue;
+            }
+            if (share_residues(first, second)) {
+                left_out.push_back("helices " + described(first) + " and " + described(second) +
+                                   " share residues; pair left out");
+                continue;
+            }
             std::string entry = pdb_file + " " + first.bgn + " " + first.end + " " + second.bgn + " " + second.end;
             if (first.chain != " ")
                 entry += " " + first.chain;

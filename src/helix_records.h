@@ -17,6 +17,11 @@ struct helix_record {
     std::string bgn;  // residue label of the first residue: number and insertion code
     std::string end;  // residue label of the last residue
     int length = 0;   // residues from bgn to end by their numbers
+    // The two ends as sequence number and insertion code, for ordering.
+    int bgn_number = 0;
+    char bgn_code = ' ';
+    int end_number = 0;
+    char end_code = ' ';
 };
 
 enum class helix_record_reading { ok, unreadable, chains_differ };
@@ -40,12 +45,16 @@ struct pair_options {
     int min_length = 4;
     bool one_chain = false;
     std::string chain = " ";
+    bool across_chains = false;  // also the pairs of helices in different chains
 };
 
 // One list-file line per unordered pair of helices of one chain, each of at
 // least min_length residues, the helix whose record comes first as helix 1:
 // "pdb_file bgn_hlx1 end_hlx1 bgn_hlx2 end_hlx2 chainID", without chainID for
-// a blank chain.
+// a blank chain. With across_chains, also the pairs of helices in different
+// chains, their labels written /C:L: "pdb_file /A:3 /A:29 /B:3 /B:29". Pairs
+// that tiltpair could not measure (helices of one chain that share residues,
+// a blank chain in a /C:L label) are left out, with a line in `left_out`.
 std::vector<std::string> helix_pair_entries(const std::string& pdb_file,
                                             const std::vector<helix_record>& helices,
-                                            const pair_options& options);
+                                            const pair_options& options, std::vector<std::string>& left_out);

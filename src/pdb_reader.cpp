@@ -67,7 +67,8 @@ void helix_walk::open(int first_slot)
 }
 
 void helix_walk::take(backbone_atom atom, const label_roles& roles, const vec3& position,
-                      std::string_view label, std::string_view chain)
+                      std::string_view label, std::string_view chain, bool chain_of_helix_1,
+                      bool chain_of_helix_2)
 {
     if (atom == backbone_atom::n) {
         if (roles.bgn_hlx1)
@@ -75,7 +76,7 @@ void helix_walk::take(backbone_atom atom, const label_roles& roles, const vec3& 
         else if (roles.bgn_hlx2)
             open(helix_2_first_slot);
     }
-    if (slot_ == outside)
+    if (slot_ == outside || !(slot_ < helix_2_first_slot ? chain_of_helix_1 : chain_of_helix_2))
         return;
     const bool alternate = has_completed_ && label == completed_label_ && chain == completed_chain_;
     residue_slot& residue = table_[static_cast<std::size_t>(alternate ? slot_ - 1 : slot_)];
@@ -151,17 +152,55 @@ bool read_label_and_position(const structure_record& record, std::string_view& l
     return !label.empty() && position_of(record, rest, position);
 }
 
+written_label read_written_label(std::string_view word)
+{
+    const std::size_t colon = word.find(':', 1);
+    if (!word.starts_with('/') || colon == std::string_view::npos || colon < 2)
+        return {{}, word};
+    return {word.substr(1, colon - 1), word.substr(colon + 1)};
+}
+
+namespace {
+
+// One helix's labels, and its chain when a label names one; false when the
+// two name different chains.
+bool read_helix(std::string_view bgn_word, std::string_view end_word, std::string_view& bgn,
+                std::string_view& end, std::string_view& chain)
+{
+    const written_label first = read_written_label(bgn_word);
+    const written_label last = read_written_label(end_word);
+    bgn = first.label;
+    end = last.label;
+    chain = first.chain.empty() ? last.chain : first.chain;
+    return first.chain.empty() || last.chain.empty() || first.chain == last.chain;
+}
+
+} // namespace
+
+helix_labels read_helix_words(std::string_view bgn_hlx1, std::string_view end_hlx1, std::string_view bgn_hlx2,
+                              std::string_view end_hlx2, bool& one_chain_1, bool& one_chain_2)
+{
+    helix_labels labels;
+    one_chain_1 = read_helix(bgn_hlx1, end_hlx1, labels.bgn_hlx1, labels.end_hlx1, labels.chain_hlx1);
+    one_chain_2 = read_helix(bgn_hlx2, end_hlx2, labels.bgn_hlx2, labels.end_hlx2, labels.chain_hlx2);
+    return labels;
+}
+
 std::optional<read_failure> read_helices(int fd, const helix_labels& labels, std::string_view chain,
                                          backbone_table& table, int& last_slot_1, int& last_slot_2,
                                          helix_readings& readings)
 {
-    const chain_selection chains(chain);
+    const helix_selections chains(labels, chain);
     helix_walk walk(table, last_slot_1, last_slot_2, readings);
     const std::unique_ptr<byte_source> bytes = open_decompressed(fd);
     return read_records(*bytes, [&](const structure_record& record) {
         // The cheap tests come first, and a record's numbers are read only
         // when the walk can use them.
-        if (!is_backbone_record(record) || !chains.selects(record.chain))
+        if (!is_backbone_record(record))
+            return true;
+        const bool chain_of_helix_1 = chains.helix_1.selects(record.chain);
+        const bool chain_of_helix_2 = chains.helix_2.selects(record.chain);
+        if (!chain_of_helix_1 && !chain_of_helix_2)
             return true;
         // Outside any helix only the N atom of a start residue does anything.
         if (record.atom != backbone_atom::n && !walk.inside_helix())
@@ -169,16 +208,16 @@ std::optional<read_failure> read_helices(int fd, const helix_labels& labels, std
         std::string_view rest;
         const std::string_view label = label_of(record, rest);
         label_roles roles;
-        roles.bgn_hlx1 = label == labels.bgn_hlx1;
-        roles.bgn_hlx2 = label == labels.bgn_hlx2;
+        roles.bgn_hlx1 = chain_of_helix_1 && label == labels.bgn_hlx1;
+        roles.bgn_hlx2 = chain_of_helix_2 && label == labels.bgn_hlx2;
         if (!walk.inside_helix() && !roles.bgn_hlx1 && !roles.bgn_hlx2)
             return true;
         vec3 position;
         if (label.empty() || !position_of(record, rest, position))
             return true;
-        roles.end_hlx1 = label == labels.end_hlx1;
-        roles.end_hlx2 = label == labels.end_hlx2;
-        walk.take(record.atom, roles, position, label, record.chain);
+        roles.end_hlx1 = chain_of_helix_1 && label == labels.end_hlx1;
+        roles.end_hlx2 = chain_of_helix_2 && label == labels.end_hlx2;
+        walk.take(record.atom, roles, position, label, record.chain, chain_of_helix_1, chain_of_helix_2);
         return !walk.finished();
     });
 }

@@ -102,15 +102,44 @@ private:
     std::string_view only_chain_;
 };
 
-// The residue labels that name the two helices.
+// The residue labels that name the two helices, and the chain of each helix
+// when its labels name one (empty: the chain argument selects).
 struct helix_labels {
     std::string_view bgn_hlx1;
     std::string_view end_hlx1;
     std::string_view bgn_hlx2;
     std::string_view end_hlx2;
+    std::string_view chain_hlx1 = {};
+    std::string_view chain_hlx2 = {};
 };
 
-// What the residue label of one record is to the two helices.
+// A residue label as the user writes it: "L", or "/C:L" for residue L of
+// chain C (one or more characters; "/!:L" is residue L of any chain).
+struct written_label {
+    std::string_view chain;  // empty when the word names no chain
+    std::string_view label;
+};
+written_label read_written_label(std::string_view word);
+
+// The labels and chains of the helices named by four written labels. False
+// for helix 1 (2) in `one_chain_1` (`one_chain_2`) when its two labels name
+// two different chains.
+helix_labels read_helix_words(std::string_view bgn_hlx1, std::string_view end_hlx1, std::string_view bgn_hlx2,
+                              std::string_view end_hlx2, bool& one_chain_1, bool& one_chain_2);
+
+// Which chains each helix reads: its own chain, or the chain argument.
+struct helix_selections {
+    helix_selections(const helix_labels& labels, std::string_view chain_argument)
+        : helix_1(labels.chain_hlx1.empty() ? chain_argument : labels.chain_hlx1),
+          helix_2(labels.chain_hlx2.empty() ? chain_argument : labels.chain_hlx2)
+    {
+    }
+    chain_selection helix_1;
+    chain_selection helix_2;
+};
+
+// What the residue label of one record is to the two helices, in the chains
+// each helix reads.
 struct label_roles {
     bool bgn_hlx1 = false;
     bool end_hlx1 = false;
@@ -155,10 +184,11 @@ public:
         readings_ = helix_readings();
     }
 
-    // One backbone atom of a record that passed the chain test and parsed,
-    // with its residue's label and chain.
+    // One backbone atom of a record that parsed, with its residue's label
+    // and chain, and whether the chain is one that helix 1 (helix 2) reads.
+    // While a helix is open, only records of its own chains count.
     void take(backbone_atom atom, const label_roles& roles, const vec3& position, std::string_view label,
-              std::string_view chain);
+              std::string_view chain, bool chain_of_helix_1, bool chain_of_helix_2);
 
     // Whether a helix is open, so that every backbone atom counts.
     bool inside_helix() const { return slot_ != outside; }

@@ -129,29 +129,35 @@ std::optional<read_failure> structure_cache::walk(const helix_labels& labels, st
                                                   backbone_table& table, int& last_slot_1,
                                                   int& last_slot_2, helix_readings& readings) const
 {
-    const chain_selection chains(chain);
-    std::vector<bool> selected;
-    for (const std::string& c : chains_)
-        selected.push_back(chains.selects(c));
+    const helix_selections chains(labels, chain);
+    std::vector<bool> of_helix_1;
+    std::vector<bool> of_helix_2;
+    for (const std::string& c : chains_) {
+        of_helix_1.push_back(chains.helix_1.selects(c));
+        of_helix_2.push_back(chains.helix_2.selects(c));
+    }
     const std::uint32_t bgn_hlx1 = label_id(labels.bgn_hlx1);
     const std::uint32_t end_hlx1 = label_id(labels.end_hlx1);
     const std::uint32_t bgn_hlx2 = label_id(labels.bgn_hlx2);
     const std::uint32_t end_hlx2 = label_id(labels.end_hlx2);
     const auto next_helix_start = [&](std::size_t from) {
-        return std::min(next_start(from, bgn_hlx1, selected), next_start(from, bgn_hlx2, selected));
+        return std::min(next_start(from, bgn_hlx1, of_helix_1), next_start(from, bgn_hlx2, of_helix_2));
     };
 
     helix_walk walk(table, last_slot_1, last_slot_2, readings);
     std::size_t position = next_helix_start(0);
     while (position < atoms_.size() && !walk.finished()) {
         const atom_record& record = atoms_[position];
-        if (selected[record.chain]) {
+        const bool chain_of_helix_1 = of_helix_1[record.chain];
+        const bool chain_of_helix_2 = of_helix_2[record.chain];
+        if (chain_of_helix_1 || chain_of_helix_2) {
             label_roles roles;
-            roles.bgn_hlx1 = record.label == bgn_hlx1;
-            roles.end_hlx1 = record.label == end_hlx1;
-            roles.bgn_hlx2 = record.label == bgn_hlx2;
-            roles.end_hlx2 = record.label == end_hlx2;
-            walk.take(record.atom, roles, record.position, label_names_[record.label], chains_[record.chain]);
+            roles.bgn_hlx1 = chain_of_helix_1 && record.label == bgn_hlx1;
+            roles.end_hlx1 = chain_of_helix_1 && record.label == end_hlx1;
+            roles.bgn_hlx2 = chain_of_helix_2 && record.label == bgn_hlx2;
+            roles.end_hlx2 = chain_of_helix_2 && record.label == end_hlx2;
+            walk.take(record.atom, roles, record.position, label_names_[record.label], chains_[record.chain],
+                      chain_of_helix_1, chain_of_helix_2);
         }
         position = walk.inside_helix() ? position + 1 : next_helix_start(position + 1);
     }

@@ -16,6 +16,7 @@
 #include "result_file.h"
 #include "structure_cache.h"
 
+#include <array>
 #include <csignal>
 #include <cstdio>
 #include <optional>
@@ -52,13 +53,38 @@ void print_file_list_usage()
     print("tiltpair -l pdb_filelist output_file\n");
 }
 
-// One structure and the two helices to measure in it. `where` begins each of
-// its helix messages: "tiltpair: ", or "tiltpair: LIST:N: " for a list entry.
+// One structure and the two helices to measure in it, named by four words
+// as the user wrote them (a label, or /C:L for residue L of chain C).
+// `where` begins each of its helix messages: "tiltpair: ", or
+// "tiltpair: LIST:N: " for a list entry.
 struct structure_request {
     std::string pdb_file;
-    helix_labels labels;
+    std::array<std::string_view, 4> words;
     std::string_view chain;
     std::string where = "tiltpair: ";
+    // Set as the labels are read: each helix's labels name at most one chain.
+    bool one_chain_1 = true;
+    bool one_chain_2 = true;
+    helix_labels labels;
+
+    structure_request(std::string file, std::array<std::string_view, 4> helix_words, std::string_view chain_argument,
+                      std::string message_start)
+        : pdb_file(std::move(file)), words(helix_words), chain(chain_argument), where(std::move(message_start)),
+          labels(read_helix_words(words[0], words[1], words[2], words[3], one_chain_1, one_chain_2))
+    {
+    }
+
+    // Prints the message of each helix whose labels name two chains; such a
+    // request is not measured and its file not read.
+    bool names_one_chain_a_helix() const
+    {
+        for (int helix = 1; helix <= 2; ++helix) {
+            if (!(helix == 1 ? one_chain_1 : one_chain_2))
+                print(where + "helix " + std::to_string(helix) + " (" + std::string(words[2 * helix - 2]) +
+                      " to " + std::string(words[2 * helix - 1]) + ") names two chains\n");
+        }
+        return one_chain_1 && one_chain_2;
+    }
 };
 
 // The state that one structure's reading and measuring works on. Every
@@ -101,13 +127,13 @@ struct helix_in_table {
 
 helix_in_table helix_1(const measurement& m, const structure_request& request)
 {
-    return {1, helix_1_first_slot, m.last_slot_1, request.labels.bgn_hlx1, request.labels.end_hlx1,
+    return {1, helix_1_first_slot, m.last_slot_1, request.words[0], request.words[1],
             m.readings.helix_1, m.readings.helix_2};
 }
 
 helix_in_table helix_2(const measurement& m, const structure_request& request)
 {
-    return {2, helix_2_first_slot, m.last_slot_2, request.labels.bgn_hlx2, request.labels.end_hlx2,
+    return {2, helix_2_first_slot, m.last_slot_2, request.words[2], request.words[3],
             m.readings.helix_2, m.readings.helix_1};
 }
 
@@ -218,14 +244,14 @@ int run_single_structure(std::span<char*> words)
         print_single_structure_usage();
         return failure_status;
     }
-    structure_request request;
-    request.pdb_file = words[2];
+    const structure_request request(words[2], {words[3], words[4], words[5], words[6]},
+                                    words.size() == 8 ? std::string_view(words[7]) : no_chain_mark, "tiltpair: ");
     // The file is opened once: the handle of this test is the one read.
     const file_descriptor file = open_for_reading(request.pdb_file);
     if (!file.is_open())
         return report({file_failure::kind::cant_open, request.pdb_file, ""});
-    request.labels = {words[3], words[4], words[5], words[6]};
-    request.chain = words.size() == 8 ? std::string_view(words[7]) : no_chain_mark;
+    if (!request.names_one_chain_a_helix())
+        return failure_status;
 
     measurement m;
     const auto read_open_file = [&file](const structure_request& r, measurement& into) {
@@ -306,11 +332,13 @@ int run_file_list(const std::string& pdb_filelist, const std::string& output_fil
         }
         const list_line following = has_next ? split_list_line(next_line) : list_line();
         named_again = following.is_entry() && following.pdb_file() == entry.pdb_file();
-        const structure_request request{
-            std::string(entry.pdb_file()),
-            {entry.bgn_hlx1(), entry.end_hlx1(), entry.bgn_hlx2(), entry.end_hlx2()},
-            entry.chain_argument(),
-            "tiltpair: " + pdb_filelist + ":" + std::to_string(line_number) + ": "};
+        const structure_request request(
+            std::string(entry.pdb_file()), {entry.bgn_hlx1(), entry.end_hlx1(), entry.bgn_hlx2(), entry.end_hlx2()},
+            entry.chain_argument(), "tiltpair: " + pdb_filelist + ":" + std::to_string(line_number) + ": ");
+        if (!request.names_one_chain_a_helix()) {
+            every_line_gave_a_block = false;
+            continue;
+        }
         structures.refuse(output_key);
         const measure_result result = measure(request, m, read_kept);
         if (result.failure && result.failure->is_output_file)

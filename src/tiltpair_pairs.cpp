@@ -1,7 +1,7 @@
 // tiltpair-pairs: writes a tiltpair list file with every pair of helices that
 // the HELIX records of PDB files define.
 //
-//   tiltpair-pairs [-m min_length] [-c chainID] pdb_file...
+//   tiltpair-pairs [-m min_length] [-c chainID] [-x] pdb_file...
 //   tiltpair-pairs -h | --help | --version
 //
 // The list goes to standard output, messages to standard error. Exit status
@@ -24,7 +24,7 @@ void complain(const std::string& message)
     std::fputs(("tiltpair-pairs: " + message + "\n").c_str(), stderr);
 }
 
-constexpr const char* usage_line = "Usage: tiltpair-pairs [-m min_length] [-c chainID] pdb_file...\n";
+constexpr const char* usage_line = "Usage: tiltpair-pairs [-m min_length] [-c chainID] [-x] pdb_file...\n";
 
 int usage()
 {
@@ -39,6 +39,7 @@ int help()
                "of helices of one chain that the helix records of the files define.\n"
                "  -m min_length  shortest helix to list, in residues (default 4)\n"
                "  -c chainID     only the helices of this chain\n"
+               "  -x             also the pairs of helices in different chains\n"
                "  -h, --help     this text\n"
                "  --version      the version\n",
                stdout);
@@ -94,6 +95,8 @@ int main(int argc, char** argv)
                 return usage();
             options.one_chain = true;
             options.chain = chain;
+        } else if (word == "-x") {
+            options.across_chains = true;
         } else if (word.starts_with("-") && word.size() > 1) {
             return usage();
         } else {
@@ -105,14 +108,26 @@ int main(int argc, char** argv)
 
     int status = 0;
     for (const std::string& pdb_file : files) {
+        // List entries are split at white space.
+        if (pdb_file.find_first_of(" \t\n\v\f\r") != std::string::npos) {
+            complain(pdb_file + ": the path holds white space, which a list file cannot hold; left out");
+            continue;
+        }
         std::vector<helix_record> helices;
         if (const auto failure = read_helices(pdb_file, helices)) {
             complain(*failure);
             status = 1;
             continue;
         }
-        for (const std::string& entry : helix_pair_entries(pdb_file, helices, options))
+        if (helices.empty()) {
+            complain("no helices in " + pdb_file);
+            continue;
+        }
+        std::vector<std::string> left_out;
+        for (const std::string& entry : helix_pair_entries(pdb_file, helices, options, left_out))
             std::fputs((entry + "\n").c_str(), stdout);
+        for (const std::string& why : left_out)
+            complain(pdb_file + ": " + why);
     }
     if (std::fflush(stdout) != 0)
         return 1;

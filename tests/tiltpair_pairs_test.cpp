@@ -85,7 +85,7 @@ TEST(TiltpairPairs, InsertionCodesBlankChainAndSkippedRecords)
 TEST(TiltpairPairs, OptionsAndErrors)
 {
     const std::string file = fixture("helix_records.pdb");
-    const std::string usage = "Usage: tiltpair-pairs [-m min_length] [-c chainID] pdb_file...\n";
+    const std::string usage = "Usage: tiltpair-pairs [-m min_length] [-c chainID] [-x] pdb_file...\n";
     struct {
         std::vector<std::string> arguments;
         std::string output;
@@ -103,7 +103,7 @@ TEST(TiltpairPairs, OptionsAndErrors)
         {{"-m", "0", file}, "", 2, usage},
         {{"-c", "", file}, "", 2, usage},
         {{"-c", "AB", file}, "", 0, "tiltpair-pairs: "},
-        {{"-x", file}, "", 2, usage},
+        {{"-y", file}, "", 2, usage},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(command_line("tiltpair-pairs", c.arguments));
@@ -129,7 +129,7 @@ TEST(TiltpairPairs, ItsListRunsInTiltpair)
 // Help and version go to standard output with status 0, whatever follows.
 TEST(TiltpairPairs, HelpAndVersion)
 {
-    const std::string usage = "Usage: tiltpair-pairs [-m min_length] [-c chainID] pdb_file...\n";
+    const std::string usage = "Usage: tiltpair-pairs [-m min_length] [-c chainID] [-x] pdb_file...\n";
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"-h"}, {"--help"}, {"-m", "5", "--help", "no/such.pdb"}}) {
         SCOPED_TRACE(command_line("tiltpair-pairs", arguments));
