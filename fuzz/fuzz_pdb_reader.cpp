@@ -37,10 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string end_hlx2 = take_string(data, size, 8);
     const std::string chain = take_string(data, size, 2);
     const memory_file file(std::string_view(reinterpret_cast<const char*>(data), size));
+    // Labels may name chains (/C:L), as the command line's words do.
+    bool one_chain_1 = true;
+    bool one_chain_2 = true;
+    const helix_labels labels = read_helix_words(bgn_hlx1, end_hlx1, bgn_hlx2, end_hlx2, one_chain_1, one_chain_2);
 
     reading streamed;
     const file_descriptor fd = open_for_reading(file.path());
-    const auto streamed_failure = read_helices(fd.get(), {bgn_hlx1, end_hlx1, bgn_hlx2, end_hlx2}, chain,
+    const auto streamed_failure = read_helices(fd.get(), labels, chain,
                                                streamed.table, streamed.last_slot_1, streamed.last_slot_2,
                                                streamed.readings);
     // The first entry on a file streams it; the second keeps and walks its
@@ -48,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     structure_cache cache;
     for (int entry = 0; entry < 3; ++entry) {
         reading kept;
-        const auto kept_failure = cache.read({bgn_hlx1, end_hlx1, bgn_hlx2, end_hlx2}, chain, file.path(),
+        const auto kept_failure = cache.read(labels, chain, file.path(),
                                              kept.table, kept.last_slot_1, kept.last_slot_2, kept.readings,
                                              entry == 2);
         if (streamed.last_slot_1 != kept.last_slot_1 || streamed.last_slot_2 != kept.last_slot_2 ||

@@ -116,12 +116,43 @@ def request(rng, order, chains):
         words = [rng.choice(every) for _ in range(4)]
     if rng.random() < 0.05:
         words[rng.randint(0, 3)] = rng.choice(["999", "1A", "x", "0"])
+    if rng.random() < 0.25:
+        return chain_qualified(rng, order, words)
     roll = rng.random()
     if roll < 0.4 or chain == " ":
         return words
     if roll < 0.9:
         return words + [chain]
     return words + [rng.choice(["!", "A!", "AB", "Z"])]
+
+
+def chain_qualified(rng, order, words):
+    """Labels written /C:L: the helices of two chains, the same chain for
+    both, a chain named for one label only, two chains for one helix, "!"."""
+    named = [c for c in sorted(order) if c != " " and len(order[c]) >= 5]
+    if not named:
+        return words
+    c1, c2 = rng.choice(named), rng.choice(named)
+    def helix(chain):
+        labels = order[chain]
+        first = rng.randint(0, len(labels) - 5)
+        return labels[first], labels[min(len(labels) - 1, first + rng.randint(3, 8))]
+    (b1, e1), (b2, e2) = helix(c1), helix(c2)
+    if rng.random() < 0.3:
+        b2, e2 = b1, e1  # the same labels, in another chain
+    q = lambda c, l: f"/{c}:{l}"
+    roll = rng.random()
+    if roll < 0.5:
+        out = [q(c1, b1), q(c1, e1), q(c2, b2), q(c2, e2)]
+    elif roll < 0.7:
+        out = [q(c1, b1), e1, b2, q(c2, e2)]
+    elif roll < 0.8:
+        out = [q(c1, b1), q(rng.choice(named + ["Z"]), e1), q(c2, b2), q(c2, e2)]
+    elif roll < 0.9:
+        out = [q("!", b1), e1, q(c2, b2), e2]
+    else:
+        out = [b1, e1, q(c2, b2), q(c2, e2)]
+    return out + ([rng.choice(named + ["!"])] if rng.random() < 0.4 else [])
 
 
 def run(command, cwd):
@@ -154,7 +185,7 @@ def main():
             entries.append(words)
             mine = run([binary, "-f"] + words, work)
             key = next((k for k in ("not found", "overlaps", "does not end", "fewer", "lacks", "zero", "finite",
-                                    "can't") if k.encode() in mine[0]),
+                                    "two chains", "can't") if k.encode() in mine[0]),
                        "report" if mine[1] == 0 else "other")
             outcomes[key] = outcomes.get(key, 0) + 1
             model = run([sys.executable, MODEL, "-f"] + words, work)

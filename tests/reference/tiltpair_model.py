@@ -77,7 +77,19 @@ def lines_of(data):
     return parts
 
 
-def read_structure(path, b1, e1, b2, e2, chain, table, idx, states, output):
+def written(word):
+    """(chain or None, label) of a word: /C:L names residue L of chain C."""
+    colon = word.find(b":", 1)
+    if word.startswith(b"/") and colon >= 2:
+        return word[1:colon], word[colon + 1:]
+    return None, word
+
+
+def selects(argument, chain):
+    return b"!" in argument or (argument != b"" and argument == chain)
+
+
+def read_structure(path, b1, e1, b2, e2, chains, table, idx, states, output):
     """The helix walk; idx = [last_slot_1, last_slot_2]; states[h] = [end, overlapped]
     with end one of never, open, end, limit, elsewhere."""
     try:
@@ -115,7 +127,8 @@ def read_structure(path, b1, e1, b2, e2, chain, table, idx, states, output):
         kind = "N" if name.startswith(b" N ") else "CA" if name.startswith(b" CA ") else \
             "C" if name.startswith(b" C ") else None
         col22 = line[21:22] or b" "
-        if not (b"!" in chain or chain == col22):
+        in1, in2 = selects(chains[0], col22), selects(chains[1], col22)
+        if not (in1 or in2):
             continue
         rest = line[22:]
         label, pos = scan_word(rest, 0)
@@ -130,25 +143,25 @@ def read_structure(path, b1, e1, b2, e2, chain, table, idx, states, output):
             pos = got[1]
         if len(xyz) < 3 or not all(math.isfinite(v) for v in xyz):
             continue
-        if kind == "N" and label == b1:
+        if kind == "N" and label == b1 and in1:
             open_helix(1)
-        elif kind == "N" and label == b2:
+        elif kind == "N" and label == b2 and in2:
             open_helix(2)
-        if slot == -1 or kind is None:
+        if slot == -1 or kind is None or not (in1 if slot < 100 else in2):
             continue
         alternate = completed == (label, col22)
         table[slot - 1 if alternate else slot][kind] = xyz
         if kind != "C" or alternate:
             continue
-        if label == e1 or slot == 99:
+        if (label == e1 and in1) or slot == 99:
             if states[1][0] != "never":
-                states[1][0] = "elsewhere" if slot >= 100 else "end" if label == e1 else "limit"
+                states[1][0] = "elsewhere" if slot >= 100 else "end" if label == e1 and in1 else "limit"
             idx[0] = slot
             slot = -1
             completed = None
-        elif label == e2 or slot == 199:
+        elif (label == e2 and in2) or slot == 199:
             if states[2][0] != "never":
-                states[2][0] = "elsewhere" if slot < 100 else "end" if label == e2 else "limit"
+                states[2][0] = "elsewhere" if slot < 100 else "end" if label == e2 and in2 else "limit"
             idx[1] = slot
             break
         else:
@@ -196,17 +209,32 @@ def finite(*values):
     return all(math.isfinite(v) for v in values)
 
 
-def measure(path, b1, e1, b2, e2, chain, where=b"tiltpair: ", output=None):
+def two_chains(words, where):
+    """The messages of helices whose labels name two chains; True if any."""
+    found = False
+    for number in (1, 2):
+        a, b = written(words[2 * number - 2])[0], written(words[2 * number - 1])[0]
+        if a is not None and b is not None and a != b:
+            say(where + b"helix %d (" % number + words[2 * number - 2] + b" to " + words[2 * number - 1]
+                + b") names two chains\n")
+            found = True
+    return found
+
+
+def measure(path, w1, w2, w3, w4, chain, where=b"tiltpair: ", output=None):
     """The angle and the distance, None after the helix messages, or the
     string "open" or "output" for a file that cannot be read."""
+    (c1, b1), (d1, e1), (c2, b2), (d2, e2) = written(w1), written(w2), written(w3), written(w4)
+    chains = (c1 if c1 is not None else d1 if d1 is not None else chain,
+              c2 if c2 is not None else d2 if d2 is not None else chain)
     table = [{"N": None, "CA": None, "C": None} for _ in range(200)]
     idx = [-1, -1]
     states = {1: ["never", False], 2: ["never", False]}
-    failure = read_structure(path, b1, e1, b2, e2, chain, table, idx, states, output)
+    failure = read_structure(path, b1, e1, b2, e2, chains, table, idx, states, output)
     if failure:
         return failure
     ok = True
-    for number, first, last, b, e in ((1, 0, idx[0], b1, e1), (2, 100, idx[1], b2, e2)):
+    for number, first, last, b, e in ((1, 0, idx[0], w1, w2), (2, 100, idx[1], w3, w4)):
         head = where + b"helix %d (" % number + b + b" to " + e + b")"
         end, overlapped = states[number]
         if end == "never":
@@ -228,7 +256,7 @@ def measure(path, b1, e1, b2, e2, chain, where=b"tiltpair: ", output=None):
     if not ok:
         return None
     axes = [axis(table, 0, idx[0]), axis(table, 100, idx[1])]
-    for number, (s, e), b, e_ in ((1, axes[0], b1, e1), (2, axes[1], b2, e2)):
+    for number, (s, e), b, e_ in ((1, axes[0], w1, w2), (2, axes[1], w3, w4)):
         if length([f32(e[k] - s[k]) for k in range(3)]) == 0.0:
             say(where + b"helix %d (" % number + b + b" to " + e_ + b") in " + path + b" has an axis of zero length\n")
             ok = False
@@ -249,7 +277,7 @@ def measure(path, b1, e1, b2, e2, chain, where=b"tiltpair: ", output=None):
         distance = f32(math.sqrt(sqd))
         ok = finite(angle, distance)
     if not ok:
-        say(where + b"helix 1 (" + b1 + b" to " + e1 + b") and helix 2 (" + b2 + b" to " + e2 + b") in " + path
+        say(where + b"helix 1 (" + w1 + b" to " + w2 + b") and helix 2 (" + w3 + b" to " + w4 + b") in " + path
             + b" give no finite result\n")
         return None
     return angle, distance
@@ -342,6 +370,9 @@ def file_list(listing, output):
             continue
         chain = words[5] if len(words) == 6 else b"!"
         where = b"tiltpair: " + listing + b":%d: " % number
+        if two_chains(words[1:5], where):
+            good = False
+            continue
         result = measure(words[0], words[1], words[2], words[3], words[4], chain, where, key_of(output))
         if result == "open":
             say(b"tiltpair: can't open file " + words[0] + b"\nor input filelist may be formatted incorrectly.\nExiting.\n")
@@ -378,6 +409,8 @@ def main(argv):
             say(b"tiltpair: can't open file " + argv[2] + b"\nExiting.\n")
             finish(1)
         chain = argv[7] if len(argv) == 8 else b"!"
+        if two_chains(argv[3:7], b"tiltpair: "):
+            finish(1)
         result = measure(argv[2], argv[3], argv[4], argv[5], argv[6], chain)
         if result is None or isinstance(result, str):
             finish(1)
