@@ -12,16 +12,38 @@
 
 namespace {
 
-// A "%8.3f" field that holds one number and nothing else.
-bool take_whole_field(std::string_view field, float& value)
+// A number read off the front of `text` as " %f" reads it, and the text it
+// was read from.
+bool take_number(std::string_view& text, float& value, std::string_view& written)
 {
-    return take_float(field, value) && field.empty();
+    std::size_t blanks = 0;
+    while (blanks < text.size() && is_white(text[blanks]))
+        ++blanks;
+    const std::string_view start = text.substr(blanks);
+    if (!take_float(text, value))
+        return false;
+    written = start.substr(0, start.size() - text.size());
+    return true;
 }
+
+// A "%8.3f" field that holds one number and nothing else.
+bool take_whole_field(std::string_view field, float& value, std::string_view& written)
+{
+    return take_number(field, value, written) && field.empty();
+}
+
+// The numbers of a value line and their texts.
+struct value_line {
+    float angle = 0.0f;
+    float distance = 0.0f;
+    std::string_view angle_text;
+    std::string_view distance_text;
+};
 
 // The value line exactly as the program writes it for values below 10000,
 // "Angle %8.3f   Distance %8.3f", read by its fixed fields: it gives what the
 // general reading below gives, without looking for the words.
-bool read_own_value_line(std::string_view line, float& angle, float& distance)
+bool read_own_value_line(std::string_view line, value_line& values)
 {
     constexpr std::string_view before_angle = "Angle ";
     constexpr std::string_view before_distance = "   Distance ";
@@ -29,17 +51,17 @@ bool read_own_value_line(std::string_view line, float& angle, float& distance)
     constexpr std::size_t length = before_angle.size() + field + before_distance.size() + field;
     return line.size() == length && line.starts_with(before_angle) &&
            line.substr(before_angle.size() + field, before_distance.size()) == before_distance &&
-           take_whole_field(line.substr(before_angle.size(), field), angle) &&
-           take_whole_field(line.substr(length - field), distance);
+           take_whole_field(line.substr(before_angle.size(), field), values.angle, values.angle_text) &&
+           take_whole_field(line.substr(length - field), values.distance, values.distance_text);
 }
 
 // "%*s %f %*s %f": a word, a number, a word, a number.
-bool parse_value_line(std::string_view line, float& angle, float& distance)
+bool parse_value_line(std::string_view line, value_line& values)
 {
-    if (read_own_value_line(line, angle, distance))
+    if (read_own_value_line(line, values))
         return true;
-    return !take_word(line).empty() && take_float(line, angle) &&
-           !take_word(line).empty() && take_float(line, distance);
+    return !take_word(line).empty() && take_number(line, values.angle, values.angle_text) &&
+           !take_word(line).empty() && take_number(line, values.distance, values.distance_text);
 }
 
 struct mean_and_deviation {
@@ -81,9 +103,11 @@ std::optional<read_failure> read_results(int fd, result_reader& reader)
 
 void result_reader::add_line(std::string_view line)
 {
+    ++line_number_;
     switch (line_in_group_) {
     case 0:
         first_line_.assign(line);
+        first_line_number_ = line_number_;
         line_in_group_ = 1;
         break;
     case 1:
@@ -105,10 +129,14 @@ void result_reader::finish()
 
 void result_reader::take_value_line(std::string_view line)
 {
-    float angle = 0.0f;
-    float distance = 0.0f;
-    if (parse_value_line(line, angle, distance))
-        entries_.push_back({angle, distance});
+    value_line values;
+    if (!parse_value_line(line, values))
+        return;
+    if (take_)
+        take_({first_line_, first_line_number_, values.angle, values.distance, values.angle_text,
+               values.distance_text});
+    else
+        entries_.push_back({values.angle, values.distance});
 }
 
 summary_statistics summarize(const std::vector<result_reader::entry>& entries)
@@ -142,6 +170,18 @@ std::string summary_block(const summary_statistics& statistics)
            value_line +
            "\n" + std::string(72, '_') + "\n\n" +
            "Values will be invalid if output file was not empty at start of program.\n\n";
+}
+
+std::optional<file_failure> read_result_blocks(const std::string& path,
+                                               const std::function<void(const result_reader::block&)>& take)
+{
+    const file_descriptor file = open_for_reading(path);
+    if (!file.is_open())
+        return file_failure{file_failure::kind::cant_open, path, ""};
+    result_reader reader(take);
+    if (const auto failure = read_results(file.get(), reader))
+        return file_failure{file_failure::kind::cant_read, path, failure->reason};
+    return std::nullopt;
 }
 
 std::optional<file_failure> calc_avg(const std::string& output_file,

@@ -5,6 +5,8 @@
 #include "tiltpair.h"
 
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +19,21 @@
 // the file ends after the first line of a group, that line is read instead.
 class result_reader {
 public:
+    // One result block as read: its first line and the two numbers of its
+    // value line, as values and as the text they were read from.
+    struct block {
+        std::string_view first_line;
+        long first_line_number;  // counted from 1
+        float angle;
+        float distance;
+        std::string_view angle_text;
+        std::string_view distance_text;
+    };
+
+    result_reader() = default;
+    // Hands each block to `take` instead of keeping its values.
+    explicit result_reader(std::function<void(const block&)> take) : take_(std::move(take)) {}
+
     void add_line(std::string_view line);
     // Call once after the last line.
     void finish();
@@ -28,9 +45,17 @@ private:
     void take_value_line(std::string_view line);
 
     std::size_t line_in_group_ = 0;
+    long line_number_ = 0;
     std::string first_line_;
+    long first_line_number_ = 0;
     std::vector<entry> entries_;
+    std::function<void(const block&)> take_;
 };
+
+// Reads the result blocks of a result file, as the summary does, handing each
+// to `take`. Returns the failure when the file cannot be opened or read.
+std::optional<file_failure> read_result_blocks(const std::string& path,
+                                               const std::function<void(const result_reader::block&)>& take);
 
 struct summary_statistics {
     std::size_t count = 0;

@@ -32,7 +32,9 @@ elseif(CHECK STREQUAL "install")
   if(NOT status EQUAL 0)
     fail("cmake --install failed")
   endif()
-  foreach(file bin/tiltpair bin/tiltpair-pairs share/man/man1/tiltpair.1.gz share/man/man1/tiltpair-pairs.1.gz
+  foreach(file bin/tiltpair bin/tiltpair-pairs bin/tiltpair-table bin/tiltpair-plot
+               share/man/man1/tiltpair.1.gz share/man/man1/tiltpair-pairs.1.gz
+               share/man/man1/tiltpair-table.1.gz share/man/man1/tiltpair-plot.1.gz
                share/doc/tiltpair/copyright share/doc/tiltpair/changelog.gz)
     if(NOT EXISTS ${prefix}/${file})
       fail("not installed: ${file}")
@@ -64,9 +66,10 @@ elseif(CHECK STREQUAL "deb")
     endif()
   endforeach()
   execute_process(COMMAND dpkg-deb -c ${package} OUTPUT_VARIABLE contents)
-  foreach(file usr/bin/tiltpair usr/bin/tiltpair-pairs usr/share/man/man1/tiltpair.1.gz
-               usr/share/man/man1/tiltpair-pairs.1.gz usr/share/doc/tiltpair/copyright
-               usr/share/doc/tiltpair/changelog.gz)
+  foreach(file usr/bin/tiltpair usr/bin/tiltpair-pairs usr/bin/tiltpair-table usr/bin/tiltpair-plot
+               usr/share/man/man1/tiltpair.1.gz usr/share/man/man1/tiltpair-pairs.1.gz
+               usr/share/man/man1/tiltpair-table.1.gz usr/share/man/man1/tiltpair-plot.1.gz
+               usr/share/doc/tiltpair/copyright usr/share/doc/tiltpair/changelog.gz)
     string(FIND "${contents}" "./${file}\n" at)
     if(at EQUAL -1)
       fail("package lacks ${file}:\n${contents}")
