@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         read_records(*bytes, [&](const structure_record& record) {
             std::string_view label;
             vec3 position;
-            if (is_backbone_record(record) && read_label_and_position(record, label, position) && label.empty())
+            if (!record.is_atom || record.atom == backbone_atom::none ||
+                (read_label_and_position(record, label, position) && label.empty()))
                 std::abort();
             return ++records < 100000;
         });

@@ -140,11 +140,6 @@ bool was_read(const vec3& atom)
     return !std::isnan(atom.x) && !std::isnan(atom.y) && !std::isnan(atom.z);
 }
 
-bool is_backbone_record(const structure_record& record)
-{
-    return record.is_atom && record.atom != backbone_atom::none;
-}
-
 bool read_label_and_position(const structure_record& record, std::string_view& label, vec3& position)
 {
     std::string_view rest;
@@ -196,10 +191,8 @@ std::optional<read_failure> read_helices(int fd, const helix_labels& labels, std
     return read_records(*bytes, [&](const structure_record& record) {
         // The cheap tests come first, and a record's numbers are read only
         // when the walk can use them.
-        if (!is_backbone_record(record))
-            return true;
         const bool chain_of_helix_1 = chains.helix_1.selects(record.chain);
-        const bool chain_of_helix_2 = chains.helix_2.selects(record.chain);
+        const bool chain_of_helix_2 = chains.same ? chain_of_helix_1 : chains.helix_2.selects(record.chain);
         if (!chain_of_helix_1 && !chain_of_helix_2)
             return true;
         // Outside any helix only the N atom of a start residue does anything.

@@ -94,8 +94,14 @@ public:
     explicit chain_selection(std::string_view chain_argument);
     bool selects(std::string_view chain) const
     {
-        return every_chain_ || (!only_chain_.empty() && chain == only_chain_);
+        if (every_chain_)
+            return true;
+        // Nearly every chain identifier is one character: no call to compare it.
+        if (chain.size() != only_chain_.size() || chain.empty())
+            return false;
+        return chain.size() == 1 ? chain[0] == only_chain_[0] : chain == only_chain_;
     }
+    bool operator==(const chain_selection& other) const = default;
 
 private:
     bool every_chain_;
@@ -131,11 +137,12 @@ helix_labels read_helix_words(std::string_view bgn_hlx1, std::string_view end_hl
 struct helix_selections {
     helix_selections(const helix_labels& labels, std::string_view chain_argument)
         : helix_1(labels.chain_hlx1.empty() ? chain_argument : labels.chain_hlx1),
-          helix_2(labels.chain_hlx2.empty() ? chain_argument : labels.chain_hlx2)
+          helix_2(labels.chain_hlx2.empty() ? chain_argument : labels.chain_hlx2), same(helix_1 == helix_2)
     {
     }
     chain_selection helix_1;
     chain_selection helix_2;
+    bool same;  // both helices read the same chains: one test serves both
 };
 
 // What the residue label of one record is to the two helices, in the chains
@@ -221,9 +228,6 @@ void mark_never_read(backbone_table& table);
 bool was_read(const vec3& atom);
 
 struct structure_record;
-
-// The backbone atom records a helix walk can use: atom records of N, CA and C.
-bool is_backbone_record(const structure_record& record);
 
 // The residue label and coordinates of a record; false when either cannot be
 // read, and the record is then passed over.

@@ -64,7 +64,7 @@ void structure_cache::load(int fd)
     load_failure_ = read_records(*bytes, [this](const structure_record& record) {
         std::string_view label;
         vec3 position;
-        if (!is_backbone_record(record) || !read_label_and_position(record, label, position))
+        if (!read_label_and_position(record, label, position))
             return true;
         const std::uint32_t id = intern(label);
         if (record.atom == backbone_atom::n)

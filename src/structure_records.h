@@ -21,15 +21,16 @@
 struct structure_record {
     bool is_atom = false;  // takes part in a helix: an ATOM record, or one of a modified residue
     backbone_atom atom = backbone_atom::none;
-    std::string_view chain;
-    // A PDB line: columns 23 on, the label and then the three numbers.
-    std::string_view pdb_remainder;
-    // An mmCIF row: the label, and each coordinate's text.
-    std::string_view cif_label;
-    std::array<std::string_view, 3> cif_coordinates;
     bool from_cif = false;
     // Set by the mmCIF reader when the label cannot be read (? or .).
     bool label_missing = false;
+    std::string_view chain;
+    // A PDB line: columns 23 on, the label and then the three numbers.
+    std::string_view pdb_remainder;
+    // An mmCIF row: the label, and each coordinate's text. Set by the mmCIF
+    // reader only (a PDB line, by far the most common record, leaves them).
+    std::string_view cif_label;
+    std::array<std::string_view, 3> cif_coordinates;
 };
 
 // The residue label of a record; empty when it has none. `rest` is what
@@ -77,21 +78,23 @@ bool begins_mmcif(std::string_view line);
 // as atom records.
 class pdb_lines {
 public:
-    structure_record record_of(std::string_view line)
+    // The record of a line when it is an atom record of a backbone atom;
+    // false for any other line.
+    bool backbone_record_of(std::string_view line, structure_record& record)
     {
-        structure_record record;
-        record.is_atom = is_atom_record(line) || (!modified_.empty() && is_modified_residue(line));
-        if (!record.is_atom) {
+        if (!is_atom_record(line) && !(!modified_.empty() && is_modified_residue(line))) {
             if (line.starts_with("MODRES"))
                 note_modified_residue(line);
-            return record;
+            return false;
         }
-        record.atom = backbone_atom_of(line);
-        if (record.atom == backbone_atom::none)
-            return record;
+        const backbone_atom atom = backbone_atom_of(line);
+        if (atom == backbone_atom::none)
+            return false;
+        record.is_atom = true;
+        record.atom = atom;
         record.chain = chain_of(line);
         record.pdb_remainder = remainder_of(line);
-        return record;
+        return true;
     }
 
 private:
@@ -101,9 +104,11 @@ private:
     std::vector<std::string> modified_;  // residue names of MODRES records
 };
 
-// Hands every record of the structure file behind `bytes` to `take`, in file
-// order, until `take` returns false or the records end. Returns the failure
-// that ended the reading early, if any.
+// Hands every backbone atom record (an atom record, or one of a modified
+// residue, of an N, CA or C atom) of the structure file behind `bytes` to
+// `take`, in file order, until `take` returns false or the records end. The
+// other records are of no use to a helix. Returns the failure that ended
+// the reading early, if any.
 template <typename Take>
 std::optional<read_failure> read_records(byte_source& bytes, Take&& take)
 {
@@ -119,8 +124,8 @@ std::optional<read_failure> read_records(byte_source& bytes, Take&& take)
             told = true;
             break;
         }
-        const structure_record record = pdb_lines().record_of(without_carriage_return(line));
-        if (record.is_atom && record.atom != backbone_atom::none) {
+        structure_record record;
+        if (pdb_lines().backbone_record_of(without_carriage_return(line), record)) {
             held.emplace_back(line);
             held_bytes += line.size();
             if (held_bytes > line_reader::max_line_length)
@@ -134,20 +139,21 @@ std::optional<read_failure> read_records(byte_source& bytes, Take&& take)
         sites.begin_with(line);
         structure_record record;
         while (sites.next(record))
-            if (!take(record))
+            if (record.is_atom && record.atom != backbone_atom::none && !take(record))
                 return std::nullopt;
         if (const read_failure* failure = sites.failure())
             return *failure;
         return std::nullopt;
     }
     pdb_lines pdb;
+    structure_record record;
     for (const std::string& earlier : held)
-        if (!take(pdb.record_of(without_carriage_return(earlier))))
+        if (pdb.backbone_record_of(without_carriage_return(earlier), record) && !take(record))
             return std::nullopt;
-    if (told && !take(pdb.record_of(without_carriage_return(line))))
+    if (told && pdb.backbone_record_of(without_carriage_return(line), record) && !take(record))
         return std::nullopt;
     while (lines.next(line))
-        if (!take(pdb.record_of(without_carriage_return(line))))
+        if (pdb.backbone_record_of(without_carriage_return(line), record) && !take(record))
             return std::nullopt;
     if (const read_failure* failure = lines.failure())
         return *failure;
