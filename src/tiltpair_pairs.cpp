@@ -6,10 +6,12 @@
 //
 // The list goes to standard output, messages to standard error. Exit status
 // 0, 1 when a file could not be read, 2 for a usage error.
+#include "companion.h"
 #include "helix_records.h"
 #include "line_reader.h"
 
 #include <charconv>
+
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -19,38 +21,14 @@
 
 namespace {
 
-void complain(const std::string& message)
-{
-    std::fputs(("tiltpair-pairs: " + message + "\n").c_str(), stderr);
-}
-
-constexpr const char* usage_line = "Usage: tiltpair-pairs [-m min_length] [-c chainID] [-x] pdb_file...\n";
-
-int usage()
-{
-    std::fputs(usage_line, stderr);
-    return 2;
-}
-
-int help()
-{
-    std::fputs(usage_line, stdout);
-    std::fputs("Writes a tiltpair list file (for tiltpair -l) on standard output: every pair\n"
-               "of helices of one chain that the helix records of the files define.\n"
-               "  -m min_length  shortest helix to list, in residues (default 4)\n"
-               "  -c chainID     only the helices of this chain\n"
-               "  -x             also the pairs of helices in different chains\n"
-               "  -h, --help     this text\n"
-               "  --version      the version\n",
-               stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
-}
-
-int version()
-{
-    std::fputs("tiltpair-pairs " TILTPAIR_VERSION "\n", stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
-}
+const companion program{"tiltpair-pairs", "Usage: tiltpair-pairs [-m min_length] [-c chainID] [-x] pdb_file...\n",
+                         "Writes a tiltpair list file (for tiltpair -l) on standard output: every pair\n"
+                         "of helices of one chain that the helix records of the files define.\n"
+                         "  -m min_length  shortest helix to list, in residues (default 4)\n"
+                         "  -c chainID     only the helices of this chain\n"
+                         "  -x             also the pairs of helices in different chains\n"
+                         "  -h, --help     this text\n"
+                         "  --version      the version\n"};
 
 // The helices of one structure file, in file order. Returns the message for
 // a file that cannot be opened or read.
@@ -61,7 +39,7 @@ std::optional<std::string> read_helices(const std::string& pdb_file, std::vector
         return "can't open file " + pdb_file;
     const std::unique_ptr<byte_source> bytes = open_decompressed(file.get());
     const auto skipped = [&pdb_file](long line, std::string_view why) {
-        complain(pdb_file + " line " + std::to_string(line) + ": " + std::string(why) + "; skipped");
+        program.complain(pdb_file + " line " + std::to_string(line) + ": " + std::string(why) + "; skipped");
     };
     if (const auto failure = read_helix_records(*bytes, helices, skipped))
         return "can't read file " + pdb_file + ": " + failure->reason;
@@ -82,54 +60,50 @@ int main(int argc, char** argv)
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string_view word = argv[i];
-        if (word == "-h" || word == "--help")
-            return help();
-        if (word == "--version")
-            return version();
+        if (const auto status = program.answer(word))
+            return *status;
         if (word == "-m" && i + 1 < argc) {
             if (!read_count(argv[++i], options.min_length))
-                return usage();
+                return program.usage();
         } else if (word == "-c" && i + 1 < argc) {
             const std::string_view chain = argv[++i];
             if (chain.empty())
-                return usage();
+                return program.usage();
             options.one_chain = true;
             options.chain = chain;
         } else if (word == "-x") {
             options.across_chains = true;
         } else if (word.starts_with("-") && word.size() > 1) {
-            return usage();
+            return program.usage();
         } else {
             files.emplace_back(word);
         }
     }
     if (files.empty())
-        return usage();
+        return program.usage();
 
     int status = 0;
     for (const std::string& pdb_file : files) {
         // List entries are split at white space.
         if (pdb_file.find_first_of(" \t\n\v\f\r") != std::string::npos) {
-            complain(pdb_file + ": the path holds white space, which a list file cannot hold; left out");
+            program.complain(pdb_file + ": the path holds white space, which a list file cannot hold; left out");
             continue;
         }
         std::vector<helix_record> helices;
         if (const auto failure = read_helices(pdb_file, helices)) {
-            complain(*failure);
+            program.complain(*failure);
             status = 1;
             continue;
         }
         if (helices.empty()) {
-            complain("no helices in " + pdb_file);
+            program.complain("no helices in " + pdb_file);
             continue;
         }
         std::vector<std::string> left_out;
         for (const std::string& entry : helix_pair_entries(pdb_file, helices, options, left_out))
             std::fputs((entry + "\n").c_str(), stdout);
         for (const std::string& why : left_out)
-            complain(pdb_file + ": " + why);
+            program.complain(pdb_file + ": " + why);
     }
-    if (std::fflush(stdout) != 0)
-        return 1;
-    return status;
+    return flushed(status);
 }

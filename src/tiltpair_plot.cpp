@@ -7,6 +7,7 @@
 //
 // Messages go to standard error. Exit status 0, 1 when a file could not be
 // read or the picture not written, 2 for a usage error.
+#include "companion.h"
 #include "line_reader.h"
 #include "result_file.h"
 #include "result_plot.h"
@@ -21,31 +22,13 @@
 
 namespace {
 
-constexpr const char* usage_line = "Usage: tiltpair-plot RESULTS... -o FILE.svg\n";
-
-void complain(const std::string& message)
-{
-    std::fputs(("tiltpair-plot: " + message + "\n").c_str(), stderr);
-}
-
-int usage()
-{
-    std::fputs(usage_line, stderr);
-    return 2;
-}
-
-int help()
-{
-    std::fputs(usage_line, stdout);
-    std::fputs("Draws the result blocks of tiltpair result files as one SVG file: a histogram\n"
-               "of the angles (5-degree bins) with the curve that random axis orientations\n"
-               "give, and distance against angle (a 2-D histogram past 100,000 blocks).\n"
-               "  -o FILE.svg    the picture to write\n"
-               "  -h, --help     this text\n"
-               "  --version      the version\n",
-               stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
-}
+const companion program{"tiltpair-plot", "Usage: tiltpair-plot RESULTS... -o FILE.svg\n",
+                         "Draws the result blocks of tiltpair result files as one SVG file: a histogram\n"
+                         "of the angles (5-degree bins) with the curve that random axis orientations\n"
+                         "give, and distance against angle (a 2-D histogram past 100,000 blocks).\n"
+                         "  -o FILE.svg    the picture to write\n"
+                         "  -h, --help     this text\n"
+                         "  --version      the version\n"};
 
 // Writes the whole picture, replacing the file.
 bool write_picture(const std::string& path, const std::string& svg)
@@ -70,21 +53,17 @@ int main(int argc, char** argv)
     std::string output;
     for (int i = 1; i < argc; ++i) {
         const std::string_view word = argv[i];
-        if (word == "-h" || word == "--help")
-            return help();
-        if (word == "--version") {
-            std::fputs("tiltpair-plot " TILTPAIR_VERSION "\n", stdout);
-            return std::fflush(stdout) == 0 ? 0 : 1;
-        }
+        if (const auto status = program.answer(word))
+            return *status;
         if (word == "-o" && i + 1 < argc && output.empty())
             output = argv[++i];
         else if (word.starts_with("-") && word.size() > 1)
-            return usage();
+            return program.usage();
         else
             files.emplace_back(word);
     }
     if (files.empty() || output.empty())
-        return usage();
+        return program.usage();
 
     int status = 0;
     std::vector<result_values> values;
@@ -98,16 +77,16 @@ int main(int argc, char** argv)
                 ++left_out;
         };
         if (const auto failure = read_result_blocks(results, take)) {
-            complain(failure->what == file_failure::kind::cant_open
+            program.complain(failure->what == file_failure::kind::cant_open
                          ? "can't open file " + results
                          : "can't read file " + results + ": " + failure->reason);
             status = 1;
         }
     }
     if (left_out > 0)
-        complain(std::to_string(left_out) + " blocks left out: values not finite, or outside 0 to 180 degrees");
+        program.complain(std::to_string(left_out) + " blocks left out: values not finite, or outside 0 to 180 degrees");
     if (!write_picture(output, plot_svg(values, files))) {
-        complain("can't write file " + output);
+        program.complain("can't write file " + output);
         return 1;
     }
     return status;

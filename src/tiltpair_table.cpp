@@ -6,6 +6,7 @@
 //
 // The table goes to standard output, messages to standard error. Exit status
 // 0, 1 when a file could not be read, 2 for a usage error.
+#include "companion.h"
 #include "result_summary.h"
 #include "result_table.h"
 
@@ -16,30 +17,12 @@
 
 namespace {
 
-constexpr const char* usage_line = "Usage: tiltpair-table RESULTS...\n";
-
-void complain(const std::string& message)
-{
-    std::fputs(("tiltpair-table: " + message + "\n").c_str(), stderr);
-}
-
-int usage()
-{
-    std::fputs(usage_line, stderr);
-    return 2;
-}
-
-int help()
-{
-    std::fputs(usage_line, stdout);
-    std::fputs("Writes one tab-separated row per result block of the tiltpair result files,\n"
-               "with a header row: file, bgn_hlx1, end_hlx1, bgn_hlx2, end_hlx2, chain, angle,\n"
-               "distance. Summary blocks and other text are passed over.\n"
-               "  -h, --help     this text\n"
-               "  --version      the version\n",
-               stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
-}
+const companion program{"tiltpair-table", "Usage: tiltpair-table RESULTS...\n",
+                         "Writes one tab-separated row per result block of the tiltpair result files,\n"
+                         "with a header row: file, bgn_hlx1, end_hlx1, bgn_hlx2, end_hlx2, chain, angle,\n"
+                         "distance. Summary blocks and other text are passed over.\n"
+                         "  -h, --help     this text\n"
+                         "  --version      the version\n"};
 
 std::string failure_message(const file_failure& failure)
 {
@@ -58,18 +41,18 @@ bool write_rows(const std::string& results)
             std::fputs(table_row(entry, block.angle_text, block.distance_text).c_str(), stdout);
             break;
         case first_line_reading::not_an_entry:
-            complain(results + " line " + std::to_string(block.first_line_number) +
+            program.complain(results + " line " + std::to_string(block.first_line_number) +
                      ": the first line of a block cannot be split into a path and four or five labels;"
                      " left out");
             break;
         case first_line_reading::path_with_tab:
-            complain(results + " line " + std::to_string(block.first_line_number) +
+            program.complain(results + " line " + std::to_string(block.first_line_number) +
                      ": the path holds a tab, which a table cannot hold; left out");
             break;
         }
     };
     if (const auto failure = read_result_blocks(results, take)) {
-        complain(failure_message(*failure));
+        program.complain(failure_message(*failure));
         return false;
     }
     return true;
@@ -82,24 +65,18 @@ int main(int argc, char** argv)
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string_view word = argv[i];
-        if (word == "-h" || word == "--help")
-            return help();
-        if (word == "--version") {
-            std::fputs("tiltpair-table " TILTPAIR_VERSION "\n", stdout);
-            return std::fflush(stdout) == 0 ? 0 : 1;
-        }
+        if (const auto status = program.answer(word))
+            return *status;
         if (word.starts_with("-") && word.size() > 1)
-            return usage();
+            return program.usage();
         files.emplace_back(word);
     }
     if (files.empty())
-        return usage();
+        return program.usage();
     std::fputs(table_header().c_str(), stdout);
     int status = 0;
     for (const std::string& results : files)
         if (!write_rows(results))
             status = 1;
-    if (std::fflush(stdout) != 0)
-        return 1;
-    return status;
+    return flushed(status);
 }

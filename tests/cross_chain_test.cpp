@@ -17,9 +17,7 @@ std::string report(const std::string& angle, const std::string& distance)
 
 program_run run_pairs(const std::vector<std::string>& arguments)
 {
-    std::vector<std::string> argv{TILTPAIR_PAIRS_BINARY};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return run_program(TILTPAIR_PAIRS_BINARY, argv);
+    return run_companion(TILTPAIR_PAIRS_BINARY, arguments);
 }
 
 } // namespace

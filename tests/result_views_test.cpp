@@ -10,13 +10,6 @@
 
 namespace {
 
-program_run run_companion(const std::string& binary, const std::vector<std::string>& arguments)
-{
-    std::vector<std::string> argv{binary};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return run_program(binary, argv);
-}
-
 const std::string summary = std::string(60, '_') + "\n\n" +
                             "Average             Std dev                          Std dev \n" +
                             "Angle   97.949 +/-   33.513   Distance   15.738 +/-    4.926\n\n" +

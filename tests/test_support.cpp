@@ -152,3 +152,10 @@ program_run run_tiltpair(const std::vector<std::string>& arguments, const std::f
 {
     return run_program(TILTPAIR_BINARY, tiltpair_argv(arguments), in_child);
 }
+
+program_run run_companion(const std::string& binary, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> argv{binary};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return run_program(binary, argv);
+}

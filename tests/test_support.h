@@ -40,6 +40,10 @@ struct program_run {
 program_run run_tiltpair(const std::vector<std::string>& arguments,
                          const std::function<void()>& in_child = {});
 
+// Runs a built companion program (tiltpair-pairs, tiltpair-table, ...) with
+// `arguments` (the program's path is added as argv[0]).
+program_run run_companion(const std::string& binary, const std::vector<std::string>& arguments);
+
 // Runs any program with its full argument list, argv[0] included.
 program_run run_program(const std::string& program, const std::vector<std::string>& argv,
                         const std::function<void()>& in_child = {});
