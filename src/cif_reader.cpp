@@ -40,7 +40,8 @@ bool equals_any_case(std::string_view text, std::string_view lower_text)
 
 cif_category_reader::cif_category_reader(line_reader& lines, std::string_view category,
                                          std::vector<std::string> items)
-    : lines_(lines), category_(lower_case(category) + "."), values_(items.size())
+    : lines_(lines), category_(lower_case(category) + "."), values_(items.size()), read_stamp_(items.size()),
+      layout_(items.size(), -1)
 {
     for (const std::string& item : items)
         items_.push_back(lower_case(item));
@@ -313,7 +314,7 @@ std::size_t next_bit(const std::uint64_t (&bits)[4], std::size_t from)
 // column, no more, no fewer; false when the line has another number of words.
 bool cif_category_reader::find_layout(const line_masks& masks)
 {
-    layout_.clear();
+    std::fill(layout_.begin(), layout_.end(), -1);
     std::fill(std::begin(layout_starts_), std::end(layout_starts_), 0);  // no row has this layout
     std::size_t column = 0;
     for (std::size_t word = 0; word < 4; ++word) {
@@ -324,7 +325,7 @@ bool cif_category_reader::find_layout(const line_masks& masks)
             if (item < 0)
                 continue;
             const std::size_t start = word * 64 + static_cast<std::size_t>(__builtin_ctzll(starts));
-            layout_.push_back({static_cast<std::size_t>(item), start});
+            layout_[static_cast<std::size_t>(item)] = static_cast<int>(start);
         }
     }
     if (column != loop_columns_.size())
@@ -362,19 +363,30 @@ bool cif_category_reader::read_row_of_one_line()
         std::equal(std::begin(masks.starts), std::end(masks.starts), std::begin(layout_starts_));
     if (!same_layout && !find_layout(masks))
         return false;
-    for (const value_start& value : layout_) {
-        const std::size_t last = next_bit(masks.ends, value.start);
-        cif_value& v = values_[value.item];
-        v.text = line_.substr(value.start, last - value.start + 1);
-        v.bare = true;
-    }
+    std::copy(std::begin(masks.ends), std::end(masks.ends), std::begin(row_ends_));
+    unread_ = true;
+    ++row_stamp_;
     at_ = line_.size();
     return true;
+}
+
+void cif_category_reader::find_value(std::size_t index) const
+{
+    read_stamp_[index] = row_stamp_;
+    const int start = layout_[index];
+    if (start < 0)
+        return;  // an item the loop lacks: present is false
+    const auto first = static_cast<std::size_t>(start);
+    const std::size_t last = next_bit(row_ends_, first);
+    cif_value& v = values_[index];
+    v.text = line_.substr(first, last - first + 1);
+    v.bare = true;
 }
 
 // One row of the category's loop into values_; false when the loop is over.
 bool cif_category_reader::read_loop_row()
 {
+    unread_ = false;
     if (read_row_of_one_line())
         return true;
     // Any other shape: token by token.
@@ -396,6 +408,7 @@ bool cif_category_reader::read_loop_row()
 // Tag and value pairs of the category, from `tag` on: one row.
 bool cif_category_reader::read_pairs(token tag)
 {
+    unread_ = false;
     for (cif_value& v : values_)
         v = cif_value();
     while (tag.kind == token_kind::tag && is_our_tag(tag.text)) {

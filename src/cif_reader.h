@@ -43,8 +43,14 @@ public:
     // failure, which failure() then tells.
     bool next_row();
 
-    // The value of items[index] in the current row.
-    const cif_value& value(std::size_t index) const { return values_[index]; }
+    // The value of items[index] in the current row. A row read as one line
+    // of plain values finds each value's end only when it is asked for.
+    const cif_value& value(std::size_t index) const
+    {
+        if (unread_ && read_stamp_[index] != row_stamp_)
+            find_value(index);
+        return values_[index];
+    }
 
     const read_failure* failure() const;
     // The line of the file where the current row ends.
@@ -68,6 +74,7 @@ private:
     bool read_loop_row();
     bool read_row_of_one_line();
     bool find_layout(const line_masks& masks);
+    void find_value(std::size_t index) const;
     void take_value(int item, const token& t);
     bool read_pairs(token tag);
     bool is_our_tag(std::string_view tag) const;
@@ -76,8 +83,13 @@ private:
     line_reader& lines_;
     std::string category_;           // "_atom_site.", lower case
     std::vector<std::string> items_; // lower case
-    std::vector<cif_value> values_;
-
+    mutable std::vector<cif_value> values_;
+    // A row read as one line: the ends of its words (a bit mask, one bit a
+    // byte), and which values of this row have been found.
+    bool unread_ = false;
+    std::uint64_t row_ends_[4] = {};
+    std::uint64_t row_stamp_ = 0;
+    mutable std::vector<std::uint64_t> read_stamp_;
     // The current line and how much of it the tokens have taken.
     std::string_view line_;
     std::size_t at_ = 0;
@@ -97,12 +109,8 @@ private:
     // holds, or -1.
     bool in_our_loop_ = false;
     std::vector<int> loop_columns_;
-    // Where the wanted values started in the last row read as one line, and
-    // the word starts of that line (a bit mask, one bit a byte).
-    struct value_start {
-        std::size_t item;
-        std::size_t start;
-    };
-    std::vector<value_start> layout_;
+    // Where each wanted value started in the last row read as one line (-1:
+    // not in the loop), and the word starts of that line (a bit mask).
+    std::vector<int> layout_;
     std::uint64_t layout_starts_[4] = {};
 };

@@ -137,14 +137,17 @@ bool cif_atom_sites::next(structure_record& record)
 {
     if (!rows_.next_row())
         return false;
-    record = structure_record();
     record.from_cif = true;
+    // The atom name first: most rows are of no backbone atom, and nothing
+    // else of them is read.
+    const cif_value& name = either(rows_, auth_atom_id, label_atom_id);
+    record.atom = name.is_null() ? backbone_atom::none : backbone_atom_named(name.text);
+    if (record.atom == backbone_atom::none)
+        return true;
     const cif_value& group = rows_.value(group_pdb);
     // HETATM rows of a residue of the polymer are modified residues.
     record.is_atom = !group.present || group.text == "ATOM" ||
                      (group.text == "HETATM" && is_sequence_number(rows_.value(label_seq_id)));
-    const cif_value& name = either(rows_, auth_atom_id, label_atom_id);
-    record.atom = name.is_null() ? backbone_atom::none : backbone_atom_named(name.text);
     record.chain = either(rows_, auth_asym_id, label_asym_id).text;
     const cif_value& number = either(rows_, auth_seq_id, label_seq_id);
     record.label_missing = number.is_null();
