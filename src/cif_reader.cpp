@@ -245,15 +245,14 @@ namespace {
 void classify(std::string_view line, std::uint64_t (&words)[4], std::uint64_t (&special)[4])
 {
 #if defined(__SSE2__)
-    alignas(16) char padded[line_masks::max_length];
-    std::memcpy(padded, line.data(), line.size());
-    std::memset(padded + line.size(), ' ', (16 - line.size() % 16) % 16);
+    // The line reader leaves 16 readable bytes past every line; what they
+    // hold is masked off below.
     const std::size_t chunks = (line.size() + 15) / 16;
     for (std::size_t word = 0; word < 4; ++word) {
         std::uint64_t word_bits = 0;
         std::uint64_t special_bits = 0;
         for (std::size_t chunk = word * 4; chunk < chunks && chunk < word * 4 + 4; ++chunk) {
-            const __m128i bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(padded + chunk * 16));
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + chunk * 16));
             const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
                                                _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')));
             const __m128i marks = _mm_or_si128(
@@ -263,8 +262,11 @@ void classify(std::string_view line, std::uint64_t (&words)[4], std::uint64_t (&
             word_bits |= static_cast<std::uint64_t>(~_mm_movemask_epi8(blank) & 0xffff) << shift;
             special_bits |= static_cast<std::uint64_t>(_mm_movemask_epi8(marks)) << shift;
         }
-        words[word] = word_bits;
-        special[word] = special_bits;
+        // Only the bytes of the line count.
+        const std::size_t in_word = line.size() > word * 64 ? line.size() - word * 64 : 0;
+        const std::uint64_t valid = in_word >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << in_word) - 1;
+        words[word] = word_bits & valid;
+        special[word] = special_bits & valid;
     }
 #else
     for (std::size_t word = 0; word < 4; ++word)

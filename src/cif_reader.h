@@ -43,6 +43,9 @@ public:
     // failure, which failure() then tells.
     bool next_row();
 
+    // Whether the category has items[index].
+    bool has(std::size_t index) const { return values_[index].present; }
+
     // The value of items[index] in the current row. A row read as one line
     // of plain values finds each value's end only when it is asked for.
     const cif_value& value(std::size_t index) const

@@ -57,11 +57,11 @@ std::optional<file_key> key_of(const std::string& path)
     return file_key{status.st_dev, status.st_ino};
 }
 
-line_reader::line_reader(byte_source& source) : source_(&source), buffer_(block_size) {}
+line_reader::line_reader(byte_source& source) : source_(&source), buffer_(block_size + readable_past_line) {}
 
 line_reader::line_reader(int fd)
     : owned_source_(std::make_unique<descriptor_source>(fd)), source_(owned_source_.get()),
-      buffer_(block_size)
+      buffer_(block_size + readable_past_line)
 {
 }
 
@@ -80,9 +80,11 @@ bool line_reader::refill()
         begin_ = 0;
         end_ = pending;
     }
-    if (end_ == buffer_.size())
-        buffer_.resize(buffer_.size() * 2);
-    const std::size_t got = source_->read(buffer_.data() + end_, buffer_.size() - end_);
+    // The last readable_past_line bytes are never filled.
+    const std::size_t room = buffer_.size() - readable_past_line;
+    if (end_ == room)
+        buffer_.resize(room * 2 + readable_past_line);
+    const std::size_t got = source_->read(buffer_.data() + end_, buffer_.size() - readable_past_line - end_);
     if (got == 0) {
         at_end_ = true;
         return false;

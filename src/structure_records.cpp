@@ -130,7 +130,7 @@ cif_atom_sites::cif_atom_sites(line_reader& lines) : rows_(lines, "_atom_site", 
 // "X, else Y": Y only where the category has no X; a ? or . in X stays.
 static const cif_value& either(const cif_category_reader& rows, std::size_t x, std::size_t y)
 {
-    return rows.value(x).present ? rows.value(x) : rows.value(y);
+    return rows.has(x) ? rows.value(x) : rows.value(y);
 }
 
 bool cif_atom_sites::next(structure_record& record)
@@ -146,7 +146,7 @@ bool cif_atom_sites::next(structure_record& record)
         return true;
     const cif_value& group = rows_.value(group_pdb);
     // HETATM rows of a residue of the polymer are modified residues.
-    record.is_atom = !group.present || group.text == "ATOM" ||
+    record.is_atom = !rows_.has(group_pdb) || group.text == "ATOM" ||
                      (group.text == "HETATM" && is_sequence_number(rows_.value(label_seq_id)));
     record.chain = either(rows_, auth_asym_id, label_asym_id).text;
     const cif_value& number = either(rows_, auth_seq_id, label_seq_id);
