@@ -12,32 +12,38 @@
 
 namespace {
 
-// A number read off the front of `text` as " %f" reads it, and the text it
-// was read from.
-bool take_number(std::string_view& text, float& value, std::string_view& written)
+// A number read off the front of `text` as " %f" reads it, and, when
+// `written` is given, the text it was read from.
+bool take_number(std::string_view& text, float& value, std::string_view* written)
 {
-    std::size_t blanks = 0;
-    while (blanks < text.size() && is_white(text[blanks]))
-        ++blanks;
-    const std::string_view start = text.substr(blanks);
+    const std::string_view start = text;
     if (!take_float(text, value))
         return false;
-    written = start.substr(0, start.size() - text.size());
+    if (written != nullptr) {
+        std::string_view consumed(start.data(), start.size() - text.size());
+        while (!consumed.empty() && is_white(consumed.front()))
+            consumed.remove_prefix(1);
+        *written = consumed;
+    }
     return true;
 }
 
 // A "%8.3f" field that holds one number and nothing else.
-bool take_whole_field(std::string_view field, float& value, std::string_view& written)
+bool take_whole_field(std::string_view field, float& value, std::string_view* written)
 {
     return take_number(field, value, written) && field.empty();
 }
 
-// The numbers of a value line and their texts.
+// The numbers of a value line and, when asked for, their texts.
 struct value_line {
     float angle = 0.0f;
     float distance = 0.0f;
     std::string_view angle_text;
     std::string_view distance_text;
+    bool with_text = false;
+
+    std::string_view* angle_text_wanted() { return with_text ? &angle_text : nullptr; }
+    std::string_view* distance_text_wanted() { return with_text ? &distance_text : nullptr; }
 };
 
 // The value line exactly as the program writes it for values below 10000,
@@ -51,8 +57,8 @@ bool read_own_value_line(std::string_view line, value_line& values)
     constexpr std::size_t length = before_angle.size() + field + before_distance.size() + field;
     return line.size() == length && line.starts_with(before_angle) &&
            line.substr(before_angle.size() + field, before_distance.size()) == before_distance &&
-           take_whole_field(line.substr(before_angle.size(), field), values.angle, values.angle_text) &&
-           take_whole_field(line.substr(length - field), values.distance, values.distance_text);
+           take_whole_field(line.substr(before_angle.size(), field), values.angle, values.angle_text_wanted()) &&
+           take_whole_field(line.substr(length - field), values.distance, values.distance_text_wanted());
 }
 
 // "%*s %f %*s %f": a word, a number, a word, a number.
@@ -60,8 +66,8 @@ bool parse_value_line(std::string_view line, value_line& values)
 {
     if (read_own_value_line(line, values))
         return true;
-    return !take_word(line).empty() && take_number(line, values.angle, values.angle_text) &&
-           !take_word(line).empty() && take_number(line, values.distance, values.distance_text);
+    return !take_word(line).empty() && take_number(line, values.angle, values.angle_text_wanted()) &&
+           !take_word(line).empty() && take_number(line, values.distance, values.distance_text_wanted());
 }
 
 struct mean_and_deviation {
@@ -130,6 +136,7 @@ void result_reader::finish()
 void result_reader::take_value_line(std::string_view line)
 {
     value_line values;
+    values.with_text = static_cast<bool>(take_);
     if (!parse_value_line(line, values))
         return;
     if (take_)
