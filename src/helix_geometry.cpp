@@ -116,13 +116,11 @@ pair_geometry measure_pair(const backbone_table& table, int last_slot_1, int las
 
 bool pair_geometry::is_finite() const
 {
-    const auto finite = [](const vec3& v) {
-        return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-    };
-    return finite(axis_1.start) && finite(axis_1.end) && finite(axis_2.start) && finite(axis_2.end) &&
-           finite(v1) && finite(v2) && std::isfinite(squared_1) && std::isfinite(squared_2) &&
+    return ::is_finite(axis_1.start) && ::is_finite(axis_1.end) && ::is_finite(axis_2.start) &&
+           ::is_finite(axis_2.end) && ::is_finite(v1) && ::is_finite(v2) && std::isfinite(squared_1) &&
+           std::isfinite(squared_2) &&
            std::isfinite(length_1) && std::isfinite(length_2) && std::isfinite(cosine) &&
-           std::isfinite(angle) && finite(midpoint_difference) && std::isfinite(squared_distance) &&
+           std::isfinite(angle) && ::is_finite(midpoint_difference) && std::isfinite(squared_distance) &&
            std::isfinite(distance);
 }
 

@@ -2,8 +2,6 @@
 
 #include "text_scan.h"
 
-#include <cmath>
-
 namespace {
 
 // The items of an _atom_site row that the reading uses, by their index in
@@ -29,10 +27,10 @@ std::vector<std::string> atom_site_items()
             "Cartn_x",     "Cartn_y",       "Cartn_z"};
 }
 
-// An mmCIF coordinate: the whole value reads as one finite number.
+// An mmCIF coordinate: the whole value reads as one number.
 bool read_whole_number(std::string_view text, float& value)
 {
-    return take_float(text, value) && text.empty() && std::isfinite(value);
+    return take_float(text, value) && text.empty();
 }
 
 // A residue of a polymer: its label_seq_id is a number.
@@ -50,18 +48,12 @@ bool is_sequence_number(const cif_value& value)
 
 bool position_of(const structure_record& record, std::string_view rest, vec3& position)
 {
-    if (!record.from_cif) {
-        vec3 read;
-        if (!take_coordinates(rest, read) || !std::isfinite(read.x) || !std::isfinite(read.y) ||
-            !std::isfinite(read.z))
-            return false;
-        position = read;
-        return true;
-    }
     vec3 read;
-    if (!read_whole_number(record.cif_coordinates[0], read.x) ||
-        !read_whole_number(record.cif_coordinates[1], read.y) ||
-        !read_whole_number(record.cif_coordinates[2], read.z))
+    const bool numbers = record.from_cif ? read_whole_number(record.cif_coordinates[0], read.x) &&
+                                               read_whole_number(record.cif_coordinates[1], read.y) &&
+                                               read_whole_number(record.cif_coordinates[2], read.z)
+                                         : take_coordinates(rest, read);
+    if (!numbers || !is_finite(read))
         return false;
     position = read;
     return true;

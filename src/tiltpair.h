@@ -8,6 +8,7 @@
 #include "byte_source.h"
 
 #include <array>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,12 @@ struct vec3 {
     float y = 0.0f;
     float z = 0.0f;
 };
+
+// Whether all three coordinates are finite numbers.
+inline bool is_finite(const vec3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 // The backbone atoms of one residue: N, CA and C, nine floats in that order.
 struct residue_slot {
