@@ -33,15 +33,6 @@ bool take_coordinates(std::string_view& text, vec3& position)
     return true;
 }
 
-bool parse_remainder(std::string_view remainder, std::string_view& label, vec3& position)
-{
-    const std::string_view word = take_word(remainder);
-    if (word.empty() || !take_coordinates(remainder, position))
-        return false;
-    label = word;
-    return true;
-}
-
 chain_selection::chain_selection(std::string_view chain_argument)
     : every_chain_(strd(chain_argument, no_chain_mark) >= 0), only_chain_(chain_argument)
 {

@@ -82,10 +82,6 @@ inline std::string_view remainder_of(std::string_view line)
 // with `position` unchanged, when any of them is missing.
 bool take_coordinates(std::string_view& text, vec3& position);
 
-// Reads the residue label and the three coordinates off a record's remainder,
-// as "%s %f %f %f" does. False when any of the four is missing.
-bool parse_remainder(std::string_view remainder, std::string_view& label, vec3& position);
-
 // Which atom records take part, by their chain identifier: every record when
 // the chain argument contains "!", otherwise only those whose chain is the
 // chain argument, compared whole; an empty chain argument selects none.

@@ -1,4 +1,5 @@
 #include "pdb_reader.h"
+#include "structure_records.h"
 #include "test_support.h"
 #include "tiltpair.h"
 
@@ -95,7 +96,9 @@ TEST(AtomRecord, RemainderNeedsALabelAndThreeNumbers)
         SCOPED_TRACE(c.remainder);
         std::string_view label = "unchanged";
         vec3 position{9.0f, 9.0f, 9.0f};
-        EXPECT_EQ(parse_remainder(c.remainder, label, position), c.ok);
+        structure_record record;
+        record.pdb_remainder = c.remainder;
+        EXPECT_EQ(read_label_and_position(record, label, position), c.ok);
         if (c.ok)
             EXPECT_EQ(label, c.label);
         else
