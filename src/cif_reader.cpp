@@ -21,22 +21,22 @@ std::string lower_case(std::string_view text)
     return result;
 }
 
-bool starts_with_any_case(std::string_view text, std::string_view prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (lower(text[i]) != prefix[i])
-            return false;
-    return true;
-}
-
 bool equals_any_case(std::string_view text, std::string_view lower_text)
 {
     return text.size() == lower_text.size() && starts_with_any_case(text, lower_text);
 }
 
 } // namespace
+
+bool starts_with_any_case(std::string_view text, std::string_view lower_prefix)
+{
+    if (text.size() < lower_prefix.size())
+        return false;
+    for (std::size_t i = 0; i < lower_prefix.size(); ++i)
+        if (lower(text[i]) != lower_prefix[i])
+            return false;
+    return true;
+}
 
 cif_category_reader::cif_category_reader(line_reader& lines, std::string_view category,
                                          std::vector<std::string> items)

@@ -12,6 +12,10 @@
 #include <string_view>
 #include <vector>
 
+// Whether `text` begins with `lower_prefix` (given in lower case), in any
+// letter case: CIF keywords and tags are compared so.
+bool starts_with_any_case(std::string_view text, std::string_view lower_prefix);
+
 // One value of a row, without its quotes or text-field markers. The text is
 // valid until the next row is read.
 struct cif_value {

@@ -105,16 +105,7 @@ bool is_blank_or_comment(std::string_view line)
 
 bool begins_mmcif(std::string_view line)
 {
-    constexpr std::string_view data = "data_";
-    if (line.size() < data.size())
-        return false;
-    for (std::size_t i = 0; i < data.size(); ++i) {
-        const char c = line[i];
-        const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-        if (lower != data[i])
-            return false;
-    }
-    return true;
+    return starts_with_any_case(line, "data_");
 }
 
 cif_atom_sites::cif_atom_sites(line_reader& lines) : rows_(lines, "_atom_site", atom_site_items()) {}
