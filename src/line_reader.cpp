@@ -1,6 +1,5 @@
 #include "line_reader.h"
 
-#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
