@@ -103,8 +103,8 @@ def written(rng, value):
         return f"'{value}'", False
     if form < 0.8 and '"' not in value:
         return f'"{value}"', False
-    if form < 0.85:
-        return f"'{value}'x'", False if "'" not in value else (f'"{value}"', False)
+    if form < 0.85 and "'" not in value:
+        return f"'{value}'x'", False  # a quote not followed by white space is part of the value
     return f";{value}\n;", True
 
 
@@ -114,8 +114,6 @@ def emit_values(rng, values, out):
     line = []
     for value in values:
         text, own_line = written(rng, value)
-        if isinstance(text, tuple):
-            text, own_line = text
         if own_line:
             if line:
                 out.append(" ".join(line))
@@ -130,14 +128,17 @@ def emit_values(rng, values, out):
         out.append(" ".join(line))
 
 
+def emit_pairs(rng, tags, out):
+    """Each tag with a value: on its line, or a text field on the lines after."""
+    for tag in tags:
+        text, own_line = written(rng, bare_value(rng))
+        out.append(tag + ("\n" if own_line else " ") + text)
+
+
 def other_category(rng, out, name):
     items = [f"_{name}.item{i}" for i in range(rng.randint(1, 4))]
     if rng.random() < 0.5:
-        for item in items:
-            text, own_line = written(rng, bare_value(rng))
-            if isinstance(text, tuple):
-                text, own_line = text
-            out.append(item + ("\n" if own_line else " ") + text)
+        emit_pairs(rng, items, out)
     else:
         out.append(random_case(rng, "loop_"))
         out.extend(items)
@@ -151,11 +152,7 @@ def target_category(rng, out, category, items):
     rng.shuffle(columns)
     tags = [random_case(rng, f"_{category}.{column}") for column in columns]
     if rng.random() < 0.15:
-        for tag in tags:
-            text, own_line = written(rng, bare_value(rng))
-            if isinstance(text, tuple):
-                text, own_line = text
-            out.append(tag + ("\n" if own_line else " ") + text)
+        emit_pairs(rng, tags, out)
         return
     out.append(random_case(rng, "loop_"))
     out.extend(tags)
