@@ -317,7 +317,7 @@ std::size_t next_bit(const std::uint64_t (&bits)[4], std::size_t from)
 bool cif_category_reader::find_layout(const line_masks& masks)
 {
     std::fill(layout_.begin(), layout_.end(), -1);
-    std::fill(std::begin(layout_starts_), std::end(layout_starts_), 0);  // no row has this layout
+    has_layout_ = false;
     std::size_t column = 0;
     for (std::size_t word = 0; word < 4; ++word) {
         for (std::uint64_t starts = masks.starts[word]; starts != 0; starts &= starts - 1, ++column) {
@@ -333,6 +333,7 @@ bool cif_category_reader::find_layout(const line_masks& masks)
     if (column != loop_columns_.size())
         return false;
     std::copy(std::begin(masks.starts), std::end(masks.starts), std::begin(layout_starts_));
+    has_layout_ = true;
     return true;
 }
 
@@ -362,7 +363,7 @@ bool cif_category_reader::read_row_of_one_line()
     // The columns of the archive's files are aligned: a line whose words
     // start where those of the last row did holds its values there too.
     const bool same_layout =
-        std::equal(std::begin(masks.starts), std::end(masks.starts), std::begin(layout_starts_));
+        has_layout_ && std::equal(std::begin(masks.starts), std::end(masks.starts), std::begin(layout_starts_));
     if (!same_layout && !find_layout(masks))
         return false;
     std::copy(std::begin(masks.ends), std::end(masks.ends), std::begin(row_ends_));

@@ -120,4 +120,5 @@ private:
     // not in the loop), and the word starts of that line (a bit mask).
     std::vector<int> layout_;
     std::uint64_t layout_starts_[4] = {};
+    bool has_layout_ = false;  // layout_ holds the places of a row that was read
 };

@@ -172,6 +172,9 @@ TEST(CifReader, TokenShapes)
         {"missing item", "data_x\nloop_\n_t.a\n_t.c\n1 2\n", {"1|-"}},
         {"row over lines", "data_x\nloop_\n_t.a\n_t.b\n1\n2 3\n4\n", {"1|2", "3|4"}},
         {"several rows on a line", "data_x\nloop_\n_t.a\n_t.b\n1 2 3 4\n", {"1|2", "3|4"}},
+        // A line of blanks after a line of another shape is no row (found by fuzzing).
+        {"blank line after another shape", "data_x\nloop_\n_t.a\n_t.b\n1 2 3 4\n   \n5 6\n",
+         {"1|2", "3|4", "5|6"}},
         {"quotes", "data_x\nloop_\n_t.a\n_t.b\n'a b' \"c d\"\n'it's' \"O5'\"\n",
          {"a b|c d", "it's|O5'"}},
         {"quote not followed by space", "data_x\nloop_\n_t.a\n_t.b\n'a'b' x\n", {"a'b|x"}},

@@ -124,6 +124,8 @@ def emit_values(rng, values, out):
         if rng.random() < 0.15:
             out.append(" ".join(line) + (" # comment 'x" if rng.random() < 0.3 else ""))
             line = []
+            if rng.random() < 0.1:
+                out.append(rng.choice(["", "   ", "\t"]))  # blank lines between values
     if line:
         out.append(" ".join(line))
 
