@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -40,7 +40,7 @@ bool starts_with_any_case(std::string_view text, std::string_view lower_prefix)
 
 cif_category_reader::cif_category_reader(line_reader& lines, std::string_view category,
                                          std::vector<std::string> items)
-    : lines_(lines), category_(lower_case(category) + "."), values_(items.size()), read_stamp_(items.size()),
+    : lines_(lines), category_(lower_case(category) + "."), values_(items.size()), kept_(items.size()),
       layout_(items.size(), -1)
 {
     for (const std::string& item : items)
@@ -65,17 +65,6 @@ void cif_category_reader::fail_at_line(const std::string& what)
 {
     failed_ = true;
     failure_.reason = "line " + std::to_string(lines_.line_number()) + ": " + what;
-}
-
-bool cif_category_reader::next_line()
-{
-    if (lines_over_ || !lines_.next(line_)) {
-        lines_over_ = true;
-        return false;
-    }
-    line_ = without_carriage_return(line_);  // CR LF ends a line as LF does
-    at_ = 0;
-    return true;
 }
 
 // A text field: from a line that begins with a semicolon to the next line
@@ -221,118 +210,220 @@ bool cif_category_reader::read_loop()
 
 void cif_category_reader::take_value(int item, const token& t)
 {
-    cif_value& v = values_[static_cast<std::size_t>(item)];
     // A row read over several lines outlives the line of this value.
-    v.kept.assign(t.text);
-    v.text = v.kept;
+    std::string& kept = kept_[static_cast<std::size_t>(item)];
+    kept.assign(t.text);
+    cif_value& v = values_[static_cast<std::size_t>(item)];
+    v.text = kept;
     v.bare = t.bare;
 }
 
 // The words of a line of at most 256 bytes as bit masks, one bit a byte:
-// where a word starts and ends, and which bytes could make a word more than
-// a bare value (a quote, '#' or '_').
+// the bytes of words (all but white space), where words start, and which
+// bytes could make a word more than a bare value (a quote, '#' or '_').
 struct line_masks {
     static constexpr std::size_t max_length = 256;
-    std::uint64_t starts[4];
-    std::uint64_t ends[4];  // the last byte of each word
-    std::uint64_t special[4];
+    line_bits words;
+    line_bits starts;
+    line_bits special;
 };
 
 namespace {
 
-// Bits of the bytes of `line` that are not blanks or tabs, and of the
-// special bytes.
-void classify(std::string_view line, std::uint64_t (&words)[4], std::uint64_t (&special)[4])
+bool is_special(char c) { return c == '\'' || c == '"' || c == '#' || c == '_'; }
+
+// Each of these sets the bits of the bytes of the first `blocks` 64-byte
+// blocks at `bytes`: those that are not white space, and the special ones.
+void classify_bytes(const char* bytes, std::size_t blocks, line_masks& masks)
 {
-#if defined(__SSE2__)
-    // The line reader leaves 16 readable bytes past every line; what they
-    // hold is masked off below.
-    const std::size_t chunks = (line.size() + 15) / 16;
-    for (std::size_t word = 0; word < 4; ++word) {
-        std::uint64_t word_bits = 0;
-        std::uint64_t special_bits = 0;
-        for (std::size_t chunk = word * 4; chunk < chunks && chunk < word * 4 + 4; ++chunk) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + chunk * 16));
-            const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
-                                               _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')));
-            const __m128i marks = _mm_or_si128(
-                _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\'')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'))),
-                _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('#')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_'))));
-            const int shift = static_cast<int>(chunk % 4) * 16;
-            word_bits |= static_cast<std::uint64_t>(~_mm_movemask_epi8(blank) & 0xffff) << shift;
-            special_bits |= static_cast<std::uint64_t>(_mm_movemask_epi8(marks)) << shift;
+    for (std::size_t block = 0; block < blocks; ++block) {
+        std::uint64_t words = 0;
+        std::uint64_t special = 0;
+        for (std::size_t i = 0; i < 64; ++i) {
+            const char c = bytes[block * 64 + i];
+            words |= std::uint64_t{!is_cif_space(c)} << i;
+            special |= std::uint64_t{is_special(c)} << i;
         }
-        // Only the bytes of the line count.
-        const std::size_t in_word = line.size() > word * 64 ? line.size() - word * 64 : 0;
-        const std::uint64_t valid = in_word >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << in_word) - 1;
-        words[word] = word_bits & valid;
-        special[word] = special_bits & valid;
+        masks.words[block] = words;
+        masks.special[block] = special;
     }
-#else
-    for (std::size_t word = 0; word < 4; ++word)
-        words[word] = special[word] = 0;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const std::uint64_t bit = std::uint64_t{1} << (i % 64);
-        const char c = line[i];
-        if (!is_cif_space(c))
-            words[i / 64] |= bit;
-        if (c == '\'' || c == '"' || c == '#' || c == '_')
-            special[i / 64] |= bit;
-    }
-#endif
 }
 
-// Word starts and ends from the word bytes, carrying across the 64-bit words.
+#if defined(__SSE2__)
+void classify_sse2(const char* bytes, std::size_t blocks, line_masks& masks)
+{
+    for (std::size_t block = 0; block < blocks; ++block) {
+        std::uint64_t blanks = 0;
+        std::uint64_t special = 0;
+        for (int chunk = 0; chunk < 4; ++chunk) {
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + block * 64 + chunk * 16));
+            // Tab and carriage return differ in one bit only.
+            const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8(' ')),
+                                               _mm_cmpeq_epi8(_mm_or_si128(b, _mm_set1_epi8(4)), _mm_set1_epi8('\r')));
+            // '"' and '#' differ in their lowest bit only.
+            const __m128i marks = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(b, _mm_set1_epi8(1)), _mm_set1_epi8('#')),
+                             _mm_cmpeq_epi8(b, _mm_set1_epi8('\''))),
+                _mm_cmpeq_epi8(b, _mm_set1_epi8('_')));
+            blanks |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(blank))} << (chunk * 16);
+            special |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(marks))} << (chunk * 16);
+        }
+        masks.words[block] = ~blanks;
+        masks.special[block] = special;
+    }
+}
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TILTPAIR_HAS_AVX2_SCAN 1
+__attribute__((target("avx2"))) void classify_avx2(const char* bytes, std::size_t blocks, line_masks& masks)
+{
+    for (std::size_t block = 0; block < blocks; ++block) {
+        std::uint64_t blanks = 0;
+        std::uint64_t special = 0;
+        for (int half = 0; half < 2; ++half) {
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + block * 64 + half * 32));
+            const __m256i blank =
+                _mm256_or_si256(_mm256_cmpeq_epi8(b, _mm256_set1_epi8(' ')),
+                                _mm256_cmpeq_epi8(_mm256_or_si256(b, _mm256_set1_epi8(4)), _mm256_set1_epi8('\r')));
+            const __m256i marks = _mm256_or_si256(
+                _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_or_si256(b, _mm256_set1_epi8(1)), _mm256_set1_epi8('#')),
+                                _mm256_cmpeq_epi8(b, _mm256_set1_epi8('\''))),
+                _mm256_cmpeq_epi8(b, _mm256_set1_epi8('_')));
+            blanks |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(blank))} << (half * 32);
+            special |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(marks))} << (half * 32);
+        }
+        masks.words[block] = ~blanks;
+        masks.special[block] = special;
+    }
+}
+#endif
+
+using classifier = void (*)(const char*, std::size_t, line_masks&);
+
+bool processor_has(line_scan scan)
+{
+    switch (scan) {
+    case line_scan::bytes:
+        return true;
+    case line_scan::sse2:
+#if defined(__SSE2__)
+        return true;
+#else
+        return false;
+#endif
+    case line_scan::avx2:
+#if defined(TILTPAIR_HAS_AVX2_SCAN)
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2");
+#else
+        return false;
+#endif
+    }
+    return false;
+}
+
+classifier classifier_of(line_scan scan)
+{
+    switch (scan) {
+#if defined(TILTPAIR_HAS_AVX2_SCAN)
+    case line_scan::avx2:
+        return classify_avx2;
+#endif
+#if defined(__SSE2__)
+    case line_scan::sse2:
+        return classify_sse2;
+#endif
+    default:
+        return classify_bytes;
+    }
+}
+
+classifier widest_classifier()
+{
+    for (const line_scan scan : {line_scan::avx2, line_scan::sse2})
+        if (processor_has(scan))
+            return classifier_of(scan);
+    return classify_bytes;
+}
+
+classifier classify = widest_classifier();
+
+// The masks of a line. The line reader leaves readable bytes past every
+// line, enough to read whole 64-byte blocks; what they hold is masked off.
 void find_words(std::string_view line, line_masks& masks)
 {
-    std::uint64_t words[4];
-    classify(line, words, masks.special);
+    const std::size_t blocks = (line.size() + 63) / 64;
+    classify(line.data(), blocks, masks);
+    for (std::size_t block = blocks; block < 4; ++block)
+        masks.words[block] = masks.special[block] = 0;
+    if (const std::size_t tail = line.size() % 64; tail != 0) {
+        const std::uint64_t valid = (std::uint64_t{1} << tail) - 1;
+        masks.words[blocks - 1] &= valid;
+        masks.special[blocks - 1] &= valid;
+    }
+    std::uint64_t before = 0;  // the last byte of the block before is a word's
     for (std::size_t i = 0; i < 4; ++i) {
-        const std::uint64_t before = i == 0 ? 0 : words[i - 1] >> 63;
-        const std::uint64_t after = i == 3 ? 0 : words[i + 1] & 1;
-        masks.starts[i] = words[i] & ~((words[i] << 1) | before);
-        masks.ends[i] = words[i] & ~((words[i] >> 1) | (after << 63));
+        masks.starts[i] = masks.words[i] & ~((masks.words[i] << 1) | before);
+        before = masks.words[i] >> 63;
     }
 }
 
-// The first set bit at or after `from`, or max_length when there is none.
-std::size_t next_bit(const std::uint64_t (&bits)[4], std::size_t from)
+// The bytes where a special byte makes a word more than a bare value: its
+// first byte, and the fifth and seventh, where keywords (data_, loop_,
+// save_, global_, stop_) have their '_'.
+void find_special_places(const line_bits& starts, line_bits& places)
 {
-    std::size_t word = from / 64;
-    if (word >= 4)
-        return line_masks::max_length;
-    std::uint64_t rest = bits[word] & (~std::uint64_t{0} << (from % 64));
-    while (rest == 0) {
-        if (++word == 4)
-            return line_masks::max_length;
-        rest = bits[word];
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::uint64_t fifth = (starts[i] << 4) | (i > 0 ? starts[i - 1] >> 60 : 0);
+        const std::uint64_t seventh = (starts[i] << 6) | (i > 0 ? starts[i - 1] >> 58 : 0);
+        places[i] = starts[i] | fifth | seventh;
     }
-    return word * 64 + static_cast<std::size_t>(__builtin_ctzll(rest));
+}
+
+bool any_common_bit(const line_bits& a, const line_bits& b)
+{
+    return ((a[0] & b[0]) | (a[1] & b[1]) | (a[2] & b[2]) | (a[3] & b[3])) != 0;
+}
+
+bool same_bits(const line_bits& a, const line_bits& b)
+{
+    return ((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2]) | (a[3] ^ b[3])) == 0;
 }
 
 } // namespace
 
-// Where each wanted value starts in a line of the masks given, one word a
-// column, no more, no fewer; false when the line has another number of words.
-bool cif_category_reader::find_layout(const line_masks& masks)
+bool choose_line_scan(line_scan scan)
+{
+    if (!processor_has(scan))
+        return false;
+    classify = classifier_of(scan);
+    return true;
+}
+
+// Where each wanted value starts in a line of the word starts given, one
+// word a column, no more, no fewer; false when the line has another number
+// of words.
+bool cif_category_reader::find_layout(const line_bits& starts)
 {
     std::fill(layout_.begin(), layout_.end(), -1);
     has_layout_ = false;
     std::size_t column = 0;
     for (std::size_t word = 0; word < 4; ++word) {
-        for (std::uint64_t starts = masks.starts[word]; starts != 0; starts &= starts - 1, ++column) {
+        for (std::uint64_t rest = starts[word]; rest != 0; rest &= rest - 1, ++column) {
             if (column == loop_columns_.size())
                 return false;
             const int item = loop_columns_[column];
             if (item < 0)
                 continue;
-            const std::size_t start = word * 64 + static_cast<std::size_t>(__builtin_ctzll(starts));
+            const std::size_t start = word * 64 + static_cast<std::size_t>(__builtin_ctzll(rest));
             layout_[static_cast<std::size_t>(item)] = static_cast<int>(start);
         }
     }
     if (column != loop_columns_.size())
         return false;
-    std::copy(std::begin(masks.starts), std::end(masks.starts), std::begin(layout_starts_));
+    std::copy(std::begin(starts), std::end(starts), std::begin(layout_starts_));
+    find_special_places(layout_starts_, layout_special_places_);
     has_layout_ = true;
     return true;
 }
@@ -351,48 +442,28 @@ bool cif_category_reader::read_row_of_one_line()
         return false;
     line_masks masks;
     find_words(line_, masks);
-    for (std::size_t i = 0; i < 4; ++i) {
-        // Keywords (data_, loop_, save_, global_, stop_) have '_' as their
-        // fifth or seventh byte; such words, and those that begin with a
-        // special byte, are read token by token.
-        const std::uint64_t fifth = (masks.starts[i] << 4) | (i > 0 ? masks.starts[i - 1] >> 60 : 0);
-        const std::uint64_t seventh = (masks.starts[i] << 6) | (i > 0 ? masks.starts[i - 1] >> 58 : 0);
-        if ((masks.special[i] & (masks.starts[i] | fifth | seventh)) != 0)
-            return false;
-    }
     // The columns of the archive's files are aligned: a line whose words
     // start where those of the last row did holds its values there too.
-    const bool same_layout =
-        has_layout_ && std::equal(std::begin(masks.starts), std::end(masks.starts), std::begin(layout_starts_));
-    if (!same_layout && !find_layout(masks))
-        return false;
-    std::copy(std::begin(masks.ends), std::end(masks.ends), std::begin(row_ends_));
-    unread_ = true;
-    ++row_stamp_;
+    if (has_layout_ && same_bits(masks.starts, layout_starts_)) {
+        if (any_common_bit(masks.special, layout_special_places_))
+            return false;
+    } else {
+        line_bits places;
+        find_special_places(masks.starts, places);
+        if (any_common_bit(masks.special, places) || !find_layout(masks.starts))
+            return false;
+    }
+    std::copy(std::begin(masks.words), std::end(masks.words), std::begin(row_words_));
+    row_is_line_ = true;
     at_ = line_.size();
     return true;
 }
 
-void cif_category_reader::find_value(std::size_t index) const
-{
-    read_stamp_[index] = row_stamp_;
-    const int start = layout_[index];
-    if (start < 0)
-        return;  // an item the loop lacks: present is false
-    const auto first = static_cast<std::size_t>(start);
-    const std::size_t last = next_bit(row_ends_, first);
-    cif_value& v = values_[index];
-    v.text = line_.substr(first, last - first + 1);
-    v.bare = true;
-}
-
-// One row of the category's loop into values_; false when the loop is over.
+// One row of the category's loop, token by token, into values_; false when
+// the loop is over.
 bool cif_category_reader::read_loop_row()
 {
-    unread_ = false;
-    if (read_row_of_one_line())
-        return true;
-    // Any other shape: token by token.
+    row_is_line_ = false;
     for (std::size_t column = 0; column < loop_columns_.size(); ++column) {
         const token t = next_token();
         if (t.kind != token_kind::value) {
@@ -411,7 +482,7 @@ bool cif_category_reader::read_loop_row()
 // Tag and value pairs of the category, from `tag` on: one row.
 bool cif_category_reader::read_pairs(token tag)
 {
-    unread_ = false;
+    row_is_line_ = false;
     for (cif_value& v : values_)
         v = cif_value();
     while (tag.kind == token_kind::tag && is_our_tag(tag.text)) {
@@ -435,7 +506,7 @@ bool cif_category_reader::read_pairs(token tag)
     return failure() == nullptr;
 }
 
-bool cif_category_reader::next_row()
+bool cif_category_reader::read_row_by_tokens()
 {
     if (finished_ || failure() != nullptr)
         return false;

@@ -22,14 +22,22 @@ struct cif_value {
     std::string_view text;
     bool bare = true;  // not quoted: then "?" (unknown) and "." (not applicable) mean no value
     bool present = false;  // the category has this item
-    std::string kept;      // the text, when the row's line is gone before the row ends
 
     // Whether the value stands for no value: ? or ., or an item the
     // category does not have.
     bool is_null() const { return !present || (bare && (text == "?" || text == ".")); }
 };
 
-struct line_masks;
+// How lines are scanned for their words: byte by byte, or 16 or 32 bytes at
+// a time. The widest the processor has is used; tests compare them all.
+enum class line_scan { bytes, sse2, avx2 };
+// Chooses the scan for every reader; false, with nothing changed, when the
+// processor (or the build) lacks it.
+bool choose_line_scan(line_scan scan);
+
+// The bytes of a line's words as a bit mask, one bit a byte, for lines of
+// at most 256 bytes.
+using line_bits = std::uint64_t[4];
 
 class cif_category_reader {
 public:
@@ -45,18 +53,29 @@ public:
     // Reads the next row of the category: true with its values in value(),
     // false once the category (or the first data block) is over, or at a
     // failure, which failure() then tells.
-    bool next_row();
+    bool next_row()
+    {
+        // The common case first: the next line of the category's loop holds
+        // a row of plain values in the places of the last such row.
+        if (in_our_loop_ && read_row_of_one_line())
+            return true;
+        return read_row_by_tokens();
+    }
 
     // Whether the category has items[index].
     bool has(std::size_t index) const { return values_[index].present; }
 
     // The value of items[index] in the current row. A row read as one line
-    // of plain values finds each value's end only when it is asked for.
-    const cif_value& value(std::size_t index) const
+    // of plain values finds a value's end only when it is asked for.
+    cif_value value(std::size_t index) const
     {
-        if (unread_ && read_stamp_[index] != row_stamp_)
-            find_value(index);
-        return values_[index];
+        if (!row_is_line_)
+            return values_[index];
+        const int start = layout_[index];
+        if (start < 0)
+            return {};  // an item the loop lacks
+        const auto first = static_cast<std::size_t>(start);
+        return {line_.substr(first, word_end(row_words_, first) - first), true, true};
     }
 
     const read_failure* failure() const;
@@ -74,14 +93,34 @@ private:
     token next_token();
     token take_text_field();
     token take_quoted(char quote);
-    bool next_line();
+    bool next_line()
+    {
+        if (lines_over_ || !lines_.next(line_)) {
+            lines_over_ = true;
+            return false;
+        }
+        line_ = without_carriage_return(line_);  // CR LF ends a line as LF does
+        at_ = 0;
+        return true;
+    }
     void fail_at_line(const std::string& what);
 
+    // The end of the word that covers byte `from` of a line: the first
+    // byte after it that is no word's.
+    static std::size_t word_end(const line_bits& words, std::size_t from)
+    {
+        std::size_t block = from / 64;
+        std::uint64_t blanks = ~words[block] & (~std::uint64_t{0} << (from % 64));
+        while (blanks == 0 && ++block < 4)
+            blanks = ~words[block];
+        return block == 4 ? 256 : block * 64 + static_cast<std::size_t>(__builtin_ctzll(blanks));
+    }
+
+    bool read_row_by_tokens();
     bool read_loop();
     bool read_loop_row();
     bool read_row_of_one_line();
-    bool find_layout(const line_masks& masks);
-    void find_value(std::size_t index) const;
+    bool find_layout(const line_bits& starts);
     void take_value(int item, const token& t);
     bool read_pairs(token tag);
     bool is_our_tag(std::string_view tag) const;
@@ -90,13 +129,12 @@ private:
     line_reader& lines_;
     std::string category_;           // "_atom_site.", lower case
     std::vector<std::string> items_; // lower case
-    mutable std::vector<cif_value> values_;
-    // A row read as one line: the ends of its words (a bit mask, one bit a
-    // byte), and which values of this row have been found.
-    bool unread_ = false;
-    std::uint64_t row_ends_[4] = {};
-    std::uint64_t row_stamp_ = 0;
-    mutable std::vector<std::uint64_t> read_stamp_;
+    // The values of a row read token by token, and their texts.
+    std::vector<cif_value> values_;
+    std::vector<std::string> kept_;
+    // A row read as one line: the bytes of its words.
+    bool row_is_line_ = false;
+    line_bits row_words_ = {};
     // The current line and how much of it the tokens have taken.
     std::string_view line_;
     std::size_t at_ = 0;
@@ -119,6 +157,7 @@ private:
     // Where each wanted value started in the last row read as one line (-1:
     // not in the loop), and the word starts of that line (a bit mask).
     std::vector<int> layout_;
-    std::uint64_t layout_starts_[4] = {};
+    line_bits layout_starts_ = {};
+    line_bits layout_special_places_ = {};  // where a special byte would make a line more than plain values
     bool has_layout_ = false;  // layout_ holds the places of a row that was read
 };

@@ -56,8 +56,8 @@ class line_reader {
 public:
     static constexpr std::size_t max_line_length = std::size_t{1} << 20;
     // Bytes that may be read (not used) past the end of every line handed
-    // out, so that a line can be scanned 16 bytes at a time.
-    static constexpr std::size_t readable_past_line = 16;
+    // out, so that a line can be scanned 64 bytes at a time.
+    static constexpr std::size_t readable_past_line = 64;
 
     explicit line_reader(byte_source& source);
     // Reads the file behind `fd`, which the caller keeps open.

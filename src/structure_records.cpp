@@ -49,10 +49,14 @@ bool is_sequence_number(const cif_value& value)
 bool position_of(const structure_record& record, std::string_view rest, vec3& position)
 {
     vec3 read;
-    const bool numbers = record.from_cif ? read_whole_number(record.cif_coordinates[0], read.x) &&
-                                               read_whole_number(record.cif_coordinates[1], read.y) &&
-                                               read_whole_number(record.cif_coordinates[2], read.z)
-                                         : take_coordinates(rest, read);
+    bool numbers = false;
+    if (record.cif_row != nullptr) {
+        const std::array<std::string_view, 3> text = record.cif_row->coordinates();
+        numbers = read_whole_number(text[0], read.x) && read_whole_number(text[1], read.y) &&
+                  read_whole_number(text[2], read.z);
+    } else {
+        numbers = take_coordinates(rest, read);
+    }
     if (!numbers || !is_finite(read))
         return false;
     position = read;
@@ -111,7 +115,7 @@ bool begins_mmcif(std::string_view line)
 cif_atom_sites::cif_atom_sites(line_reader& lines) : rows_(lines, "_atom_site", atom_site_items()) {}
 
 // "X, else Y": Y only where the category has no X; a ? or . in X stays.
-static const cif_value& either(const cif_category_reader& rows, std::size_t x, std::size_t y)
+static cif_value either(const cif_category_reader& rows, std::size_t x, std::size_t y)
 {
     return rows.has(x) ? rows.value(x) : rows.value(y);
 }
@@ -120,7 +124,7 @@ bool cif_atom_sites::next(structure_record& record)
 {
     if (!rows_.next_row())
         return false;
-    record.from_cif = true;
+    record.cif_row = this;
     // The atom name first: most rows are of no backbone atom, and nothing
     // else of them is read.
     const cif_value& name = either(rows_, auth_atom_id, label_atom_id);
@@ -132,15 +136,23 @@ bool cif_atom_sites::next(structure_record& record)
     record.is_atom = !rows_.has(group_pdb) || group.text == "ATOM" ||
                      (group.text == "HETATM" && is_sequence_number(rows_.value(label_seq_id)));
     record.chain = either(rows_, auth_asym_id, label_asym_id).text;
-    const cif_value& number = either(rows_, auth_seq_id, label_seq_id);
-    record.label_missing = number.is_null();
-    record.cif_label = number.text;
-    if (!rows_.value(ins_code).is_null()) {
-        label_.assign(number.text);
-        label_ += rows_.value(ins_code).text;
-        record.cif_label = label_;
-    }
-    record.cif_coordinates = {rows_.value(cartn_x).text, rows_.value(cartn_y).text,
-                              rows_.value(cartn_z).text};
     return true;
+}
+
+std::string_view cif_atom_sites::label() const
+{
+    const cif_value& number = either(rows_, auth_seq_id, label_seq_id);
+    if (number.is_null())
+        return {};
+    const cif_value& insertion = rows_.value(ins_code);
+    if (insertion.is_null())
+        return number.text;
+    label_.assign(number.text);
+    label_ += insertion.text;
+    return label_;
+}
+
+std::array<std::string_view, 3> cif_atom_sites::coordinates() const
+{
+    return {rows_.value(cartn_x).text, rows_.value(cartn_y).text, rows_.value(cartn_z).text};
 }

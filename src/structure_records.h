@@ -15,33 +15,21 @@
 #include <string_view>
 #include <vector>
 
+class cif_atom_sites;
+
 // One atom record: a line of a PDB file or a row of the _atom_site category
 // of an mmCIF file. Its residue label and coordinates are read only when
 // asked for.
 struct structure_record {
     bool is_atom = false;  // takes part in a helix: an ATOM record, or one of a modified residue
     backbone_atom atom = backbone_atom::none;
-    bool from_cif = false;
-    // Set by the mmCIF reader when the label cannot be read (? or .).
-    bool label_missing = false;
     std::string_view chain;
     // A PDB line: columns 23 on, the label and then the three numbers.
     std::string_view pdb_remainder;
-    // An mmCIF row: the label, and each coordinate's text. Set by the mmCIF
-    // reader only (a PDB line, by far the most common record, leaves them).
-    std::string_view cif_label;
-    std::array<std::string_view, 3> cif_coordinates;
+    // An mmCIF row: the reader that stands at it, which finds its label and
+    // coordinates when they are asked for; null for a PDB line.
+    const cif_atom_sites* cif_row = nullptr;
 };
-
-// The residue label of a record; empty when it has none. `rest` is what
-// position_of() reads the coordinates from.
-inline std::string_view label_of(const structure_record& record, std::string_view& rest)
-{
-    if (record.from_cif)
-        return record.label_missing ? std::string_view() : record.cif_label;
-    rest = record.pdb_remainder;
-    return take_word(rest);
-}
 
 // The three coordinates of a record, after label_of(); false when any of them
 // cannot be read or is not finite (inf, nan, or beyond single precision). An
@@ -56,14 +44,30 @@ class cif_atom_sites {
 public:
     explicit cif_atom_sites(line_reader& lines);
     void begin_with(std::string_view line) { rows_.begin_with(line); }
-    // The next row as a record; false at the end or at a failure.
+    // The next row as a record; false at the end or at a failure. The
+    // record is valid until the next call.
     bool next(structure_record& record);
     const read_failure* failure() const { return rows_.failure(); }
 
+    // Of the current row: its residue label (empty when it has none), and
+    // the text of its coordinates.
+    std::string_view label() const;
+    std::array<std::string_view, 3> coordinates() const;
+
 private:
     cif_category_reader rows_;
-    std::string label_;
+    mutable std::string label_;
 };
+
+// The residue label of a record; empty when it has none. `rest` is what
+// position_of() reads the coordinates from.
+inline std::string_view label_of(const structure_record& record, std::string_view& rest)
+{
+    if (record.cif_row != nullptr)
+        return record.cif_row->label();
+    rest = record.pdb_remainder;
+    return take_word(rest);
+}
 
 // Whether a line only comments or separates: blank, or beginning with "#".
 bool is_blank_or_comment(std::string_view line);

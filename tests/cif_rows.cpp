@@ -1,6 +1,8 @@
 // Prints the rows of one category of an mmCIF file (plain or gzip) as the
 // program's reader sees them, one line a row, values separated by tabs:
-//   cif_rows FILE CATEGORY ITEM...
+//   cif_rows [--scan bytes|sse2|avx2] FILE CATEGORY ITEM...
+// (--scan: how lines are scanned; "unsupported" and exit 3 when the
+// processor cannot.)
 // A value is "-" for an item the category lacks, "?"/"." (bare) for no
 // value, otherwise "=" and its text, with backslash, tab and line feed
 // written \\, \t, \n and \r. A failure prints "FAILED: <reason>" last and exits 1.
@@ -42,8 +44,18 @@ std::string shown(const cif_value& value)
 
 int main(int argc, char** argv)
 {
+    if (argc >= 3 && std::string(argv[1]) == "--scan") {
+        const std::string scan = argv[2];
+        const line_scan chosen = scan == "bytes" ? line_scan::bytes : scan == "sse2" ? line_scan::sse2 : line_scan::avx2;
+        if (!choose_line_scan(chosen)) {
+            std::cout << "unsupported\n";
+            return 3;
+        }
+        argc -= 2;
+        argv += 2;
+    }
     if (argc < 4) {
-        std::cerr << "usage: cif_rows FILE CATEGORY ITEM...\n";
+        std::cerr << "usage: cif_rows [--scan bytes|sse2|avx2] FILE CATEGORY ITEM...\n";
         return 2;
     }
     const file_descriptor file = open_for_reading(argv[1]);

@@ -164,7 +164,7 @@ TEST(CifReader, TokenShapes)
     using rows = std::vector<std::string>;
     struct {
         const char* name;
-        const char* document;
+        std::string document;
         rows expected;
     } cases[] = {
         {"loop", "data_x\nloop_\n_t.a\n_t.b\n1 2\n3 4\n", {"1|2", "3|4"}},
@@ -194,11 +194,26 @@ TEST(CifReader, TokenShapes)
         {"loop ends within a row", "data_x\nloop_\n_t.a\n_t.b\n1 2\n3\n",
          {"1|2", "FAILED: line 6: loop ends within a row"}},
         {"tag without value", "data_x\n_u.a\n", {"FAILED: line 2: tag _u.a without a value"}},
+        // A carriage return inside a line separates values as a blank does.
+        {"carriage return inside a line", "data_x\nloop_\n_t.a\n_t.b\n1  2\n3\r 4\n", {"1|2", "3|4"}},
+        // Lines of aligned columns longer than 64 bytes, a value across the
+        // 64th byte, and a row of the same column starts but other ends.
+        {"long aligned lines", "data_x\nloop_\n_t.a\n_t.b\n" + std::string(60, 'a') + " " + std::string(9, 'b') +
+                                   "\n" + std::string(58, 'c') + "   d\n",
+         {std::string(60, 'a') + "|" + std::string(9, 'b'), std::string(58, 'c') + "|d"}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(rows_of(c.document), c.expected);
+    // Every way of scanning a line gives the same rows.
+    for (const line_scan scan : {line_scan::bytes, line_scan::sse2, line_scan::avx2}) {
+        if (!choose_line_scan(scan))
+            continue;
+        SCOPED_TRACE(static_cast<int>(scan));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(rows_of(c.document), c.expected);
+        }
     }
+    EXPECT_TRUE(choose_line_scan(line_scan::avx2) || choose_line_scan(line_scan::sse2) ||
+                choose_line_scan(line_scan::bytes));
 }
 
 // mmCIF rows as records: "X, else Y", ? and . never replaced, HETATM rows

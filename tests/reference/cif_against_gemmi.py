@@ -5,6 +5,9 @@ _atom_site and _struct_conf, value by value.
 
     cif_against_gemmi.py --tool build/tests/cif_rows [--random 300 --seed 1] [FILE...]
 
+Every real file is read with each way of scanning lines the processor has
+(byte by byte, SSE2, AVX2); the generated documents take them in turn.
+
 Needs gemmi's Python module (Debian python3-gemmi).
 """
 import argparse
@@ -53,20 +56,33 @@ def gemmi_rows(path, category, items):
     return lines
 
 
-def tool_rows(tool, path, category, items):
-    run = subprocess.run([tool, path, category] + items, capture_output=True, text=True,
+SCANS = ["bytes", "sse2", "avx2"]
+
+
+def supported_scans(tool):
+    """The ways of scanning lines that this processor has."""
+    scans = []
+    for scan in SCANS:
+        run = subprocess.run([tool, "--scan", scan, os.devnull, "_x", "a"], capture_output=True)
+        if run.returncode != 3:
+            scans.append(scan)
+    return scans
+
+
+def tool_rows(tool, path, category, items, scan):
+    run = subprocess.run([tool, "--scan", scan, path, category] + items, capture_output=True, text=True,
                          errors="replace")
     lines = run.stdout.splitlines()
     failed = bool(lines) and lines[-1].startswith("FAILED:")
     return (None if failed else lines), run.stdout
 
 
-def compare(tool, path, category, items, strict):
+def compare(tool, path, category, items, strict, scan):
     """A list of differences: rows must agree when gemmi reads the file; when
     gemmi rejects it, the program may still read the category, which can end
     before the fault (strict: a real file, which gemmi must read)."""
     expected = gemmi_rows(path, category, items)
-    got, output = tool_rows(tool, path, category, items)
+    got, output = tool_rows(tool, path, category, items, scan)
     if expected is None:
         return [f"{path}: gemmi cannot read it"] if strict else []
     if got is None:
@@ -130,6 +146,31 @@ def emit_values(rng, values, out):
         out.append(" ".join(line))
 
 
+def emit_aligned_rows(rng, values, columns, out):
+    """Rows one a line in padded columns, as the archive writes them; now and
+    then a value wider than its column, a long value, or a tab or carriage
+    return among the blanks."""
+    widths = [rng.choice([1, 2, 4, 8, 30]) for _ in range(columns)]
+    for start in range(0, len(values), columns):
+        line, gap = "", ""
+        for value, width in zip(values[start:start + columns], widths):
+            text, own_line = written(rng, value)
+            if own_line:
+                if line:
+                    out.append(line)
+                out.append(text)
+                line, gap = "", ""
+                continue
+            if rng.random() < 0.02:
+                text = "L" * rng.randint(50, 90)
+            line += gap + text
+            gap = " " * max(1, width + 1 - len(text))
+            if rng.random() < 0.05:
+                gap = gap[:-1] + rng.choice(["\t", "\r"])
+        if line:
+            out.append(line)
+
+
 def emit_pairs(rng, tags, out):
     """Each tag with a value: on its line, or a text field on the lines after."""
     for tag in tags:
@@ -158,7 +199,11 @@ def target_category(rng, out, category, items):
         return
     out.append(random_case(rng, "loop_"))
     out.extend(tags)
-    emit_values(rng, [bare_value(rng) for _ in range(len(columns) * rng.randint(0, 12))], out)
+    values = [bare_value(rng) for _ in range(len(columns) * rng.randint(0, 12))]
+    if rng.random() < 0.5:
+        emit_aligned_rows(rng, values, len(columns), out)
+    else:
+        emit_values(rng, values, out)
 
 
 def document(rng, category, items):
@@ -188,10 +233,12 @@ def main():
     parser.add_argument("files", nargs="*")
     args = parser.parse_args()
 
+    scans = supported_scans(args.tool)
     differences = []
     for path in args.files:
-        differences += compare(args.tool, path, "_atom_site", ATOM_SITE, True)
-        differences += compare(args.tool, path, "_struct_conf", STRUCT_CONF, True)
+        for scan in scans:
+            differences += compare(args.tool, path, "_atom_site", ATOM_SITE, True, scan)
+            differences += compare(args.tool, path, "_struct_conf", STRUCT_CONF, True, scan)
     rng = random.Random(args.seed)
     with tempfile.TemporaryDirectory() as folder:
         for case in range(args.random):
@@ -199,14 +246,14 @@ def main():
             path = os.path.join(folder, f"case{case}.cif")
             with open(path, "w") as f:
                 f.write(document(rng, category, items))
-            found = compare(args.tool, path, "_" + category, items, False)
+            found = compare(args.tool, path, "_" + category, items, False, scans[case % len(scans)])
             if found:
                 with open(path) as f:
                     found.append("document:\n" + f.read())
             differences += found
     for difference in differences[:5]:
         print(difference)
-    print(f"{len(args.files)} files and {args.random} generated documents, "
+    print(f"{len(args.files)} files and {args.random} generated documents, scans {', '.join(scans)}: "
           f"{len(differences)} differences")
     return 1 if differences else 0
 
