@@ -42,12 +42,12 @@ std::optional<std::string> rows_scanned(const memory_file& file, line_scan scan)
 void compare_scans(const memory_file& file)
 {
     const std::optional<std::string> by_bytes = rows_scanned(file, line_scan::bytes);
-    for (const line_scan scan : {line_scan::sse2, line_scan::avx2}) {
+    for (const line_scan scan : {line_scan::sse2, line_scan::avx2, line_scan::avx512}) {
         const std::optional<std::string> other = rows_scanned(file, scan);
         if (other && other != by_bytes)
             std::abort();
     }
-    choose_line_scan(line_scan::avx2) || choose_line_scan(line_scan::sse2);
+    choose_line_scan(line_scan::avx512) || choose_line_scan(line_scan::avx2) || choose_line_scan(line_scan::sse2);
 }
 
 } // namespace

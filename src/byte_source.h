@@ -24,6 +24,15 @@ public:
     virtual std::size_t read(char* into, std::size_t size) = 0;
     const read_failure* failure() const { return failed_ ? &failure_ : nullptr; }
 
+    // Reads more bytes behind the unread bytes [begin, end) of `buffer`,
+    // whose last `padding` bytes are never filled; `buffer` may be replaced
+    // and the unread bytes moved, with `begin` and `end` following them.
+    // Returns the number of bytes read: 0 at the end of the data or at a
+    // failure. This one moves the unread bytes to the front, doubles the
+    // buffer when they fill it, and reads into the room behind them.
+    virtual std::size_t read_more(std::vector<char>& buffer, std::size_t& begin, std::size_t& end,
+                                  std::size_t padding);
+
 protected:
     void fail(std::string reason)
     {
@@ -50,3 +59,9 @@ private:
 // magic bytes 0x1f 0x8b; a file of several gzip members is read as their
 // data one after the other.
 std::unique_ptr<byte_source> open_decompressed(int fd);
+
+// The bytes of an open file as they are. A large regular file is read ahead
+// on a second thread, a block at a time, while the lines of the block before
+// are worked on: the copying out of the system's file cache, about half the
+// time of reading such a file, is then done beside that work.
+std::unique_ptr<byte_source> open_plain(int fd);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
@@ -230,76 +231,154 @@ struct line_masks {
 
 namespace {
 
+constexpr std::size_t no_line = ~std::size_t{0};
+
 bool is_special(char c) { return c == '\'' || c == '"' || c == '#' || c == '_'; }
 
-// Each of these sets the bits of the bytes of the first `blocks` 64-byte
-// blocks at `bytes`: those that are not white space, and the special ones.
-void classify_bytes(const char* bytes, std::size_t blocks, line_masks& masks)
+// The bits of the first `length` bytes of a block.
+std::uint64_t first_bits(std::size_t length)
 {
-    for (std::size_t block = 0; block < blocks; ++block) {
-        std::uint64_t words = 0;
-        std::uint64_t special = 0;
-        for (std::size_t i = 0; i < 64; ++i) {
-            const char c = bytes[block * 64 + i];
-            words |= std::uint64_t{!is_cif_space(c)} << i;
-            special |= std::uint64_t{is_special(c)} << i;
-        }
-        masks.words[block] = words;
-        masks.special[block] = special;
+    return length >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << length) - 1;
+}
+
+// What every way of scanning does once it knows the line's length: keeps
+// the bits of its bytes and finds where its words start.
+[[gnu::always_inline]] inline std::size_t finish_scan(const line_bits& words, const line_bits& special,
+                                                      std::size_t length, line_masks& masks)
+{
+    std::uint64_t before = 0;  // the last byte of the block before is a word's
+    for (std::size_t block = 0; block < 4; ++block) {
+        const std::uint64_t kept = length > block * 64 ? first_bits(length - block * 64) : 0;
+        const std::uint64_t line_words = words[block] & kept;
+        masks.words[block] = line_words;
+        masks.special[block] = special[block] & kept;
+        masks.starts[block] = line_words & ~((line_words << 1) | before);
+        before = line_words >> 63;
     }
+    return length;
+}
+
+// Each of these scans the line that begins at `bytes`, of which the first
+// `available` hold data (the line reader leaves readable bytes past them,
+// enough for whole 64-byte blocks): its length when a line feed ends it
+// within 256 bytes, else, with `whole`, all `available` bytes (at most 256),
+// else no_line. The masks are those of the line's bytes.
+std::size_t scan_bytes(const char* bytes, std::size_t available, bool whole, line_masks& masks)
+{
+    line_bits words = {};
+    line_bits special = {};
+    for (std::size_t i = 0; i < available && i <= line_masks::max_length; ++i) {
+        const char c = bytes[i];
+        if (c == '\n')
+            return finish_scan(words, special, i, masks);
+        if (i < line_masks::max_length) {
+            words[i / 64] |= std::uint64_t{!is_cif_space(c)} << (i % 64);
+            special[i / 64] |= std::uint64_t{is_special(c)} << (i % 64);
+        }
+    }
+    if (!whole || available > line_masks::max_length)
+        return no_line;
+    return finish_scan(words, special, available, masks);
 }
 
 #if defined(__SSE2__)
-void classify_sse2(const char* bytes, std::size_t blocks, line_masks& masks)
+std::size_t scan_sse2(const char* bytes, std::size_t available, bool whole, line_masks& masks)
 {
+    line_bits words = {};
+    line_bits special = {};
+    const std::size_t blocks = std::min<std::size_t>(4, (available + 63) / 64);
     for (std::size_t block = 0; block < blocks; ++block) {
         std::uint64_t blanks = 0;
-        std::uint64_t special = 0;
+        std::uint64_t marks = 0;
+        std::uint64_t feeds = 0;
         for (int chunk = 0; chunk < 4; ++chunk) {
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + block * 64 + chunk * 16));
             // Tab and carriage return differ in one bit only.
             const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8(' ')),
                                                _mm_cmpeq_epi8(_mm_or_si128(b, _mm_set1_epi8(4)), _mm_set1_epi8('\r')));
             // '"' and '#' differ in their lowest bit only.
-            const __m128i marks = _mm_or_si128(
+            const __m128i mark = _mm_or_si128(
                 _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(b, _mm_set1_epi8(1)), _mm_set1_epi8('#')),
                              _mm_cmpeq_epi8(b, _mm_set1_epi8('\''))),
                 _mm_cmpeq_epi8(b, _mm_set1_epi8('_')));
+            const __m128i feed = _mm_cmpeq_epi8(b, _mm_set1_epi8('\n'));
             blanks |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(blank))} << (chunk * 16);
-            special |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(marks))} << (chunk * 16);
+            marks |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(mark))} << (chunk * 16);
+            feeds |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(feed))} << (chunk * 16);
         }
-        masks.words[block] = ~blanks;
-        masks.special[block] = special;
+        words[block] = ~blanks;
+        special[block] = marks;
+        if (feeds &= first_bits(available - block * 64); feeds != 0)
+            return finish_scan(words, special, block * 64 + static_cast<std::size_t>(__builtin_ctzll(feeds)), masks);
     }
+    if (!whole || available > line_masks::max_length)
+        return no_line;
+    return finish_scan(words, special, available, masks);
 }
 #endif
 
 #if defined(__x86_64__) && defined(__GNUC__)
-#define TILTPAIR_HAS_AVX2_SCAN 1
-__attribute__((target("avx2"))) void classify_avx2(const char* bytes, std::size_t blocks, line_masks& masks)
+#define TILTPAIR_HAS_WIDE_SCANS 1
+__attribute__((target("avx2"))) std::size_t scan_avx2(const char* bytes, std::size_t available, bool whole,
+                                                      line_masks& masks)
 {
+    line_bits words = {};
+    line_bits special = {};
+    const std::size_t blocks = std::min<std::size_t>(4, (available + 63) / 64);
     for (std::size_t block = 0; block < blocks; ++block) {
         std::uint64_t blanks = 0;
-        std::uint64_t special = 0;
+        std::uint64_t marks = 0;
+        std::uint64_t feeds = 0;
         for (int half = 0; half < 2; ++half) {
             const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + block * 64 + half * 32));
             const __m256i blank =
                 _mm256_or_si256(_mm256_cmpeq_epi8(b, _mm256_set1_epi8(' ')),
                                 _mm256_cmpeq_epi8(_mm256_or_si256(b, _mm256_set1_epi8(4)), _mm256_set1_epi8('\r')));
-            const __m256i marks = _mm256_or_si256(
+            const __m256i mark = _mm256_or_si256(
                 _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_or_si256(b, _mm256_set1_epi8(1)), _mm256_set1_epi8('#')),
                                 _mm256_cmpeq_epi8(b, _mm256_set1_epi8('\''))),
                 _mm256_cmpeq_epi8(b, _mm256_set1_epi8('_')));
+            const __m256i feed = _mm256_cmpeq_epi8(b, _mm256_set1_epi8('\n'));
             blanks |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(blank))} << (half * 32);
-            special |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(marks))} << (half * 32);
+            marks |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(mark))} << (half * 32);
+            feeds |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(feed))} << (half * 32);
         }
-        masks.words[block] = ~blanks;
-        masks.special[block] = special;
+        words[block] = ~blanks;
+        special[block] = marks;
+        if (feeds &= first_bits(available - block * 64); feeds != 0)
+            return finish_scan(words, special, block * 64 + static_cast<std::size_t>(__builtin_ctzll(feeds)), masks);
     }
+    if (!whole || available > line_masks::max_length)
+        return no_line;
+    return finish_scan(words, special, available, masks);
+}
+__attribute__((target("avx512bw"))) std::size_t scan_avx512(const char* bytes, std::size_t available, bool whole,
+                                                          line_masks& masks)
+{
+    line_bits words = {};
+    line_bits special = {};
+    const std::size_t blocks = std::min<std::size_t>(4, (available + 63) / 64);
+    for (std::size_t block = 0; block < blocks; ++block) {
+        const __m512i b = _mm512_loadu_si512(bytes + block * 64);
+        const std::uint64_t blanks =
+            _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8(' ')) |
+            _mm512_cmpeq_epi8_mask(_mm512_or_si512(b, _mm512_set1_epi8(4)), _mm512_set1_epi8('\r'));
+        words[block] = ~blanks;
+        special[block] =
+            _mm512_cmpeq_epi8_mask(_mm512_or_si512(b, _mm512_set1_epi8(1)), _mm512_set1_epi8('#')) |
+            _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8('\'')) | _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8('_'));
+        std::uint64_t feeds = _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8('\n'));
+        if (feeds &= first_bits(available - block * 64); feeds != 0)
+            return finish_scan(words, special, block * 64 + static_cast<std::size_t>(__builtin_ctzll(feeds)), masks);
+    }
+    if (!whole || available > line_masks::max_length)
+        return no_line;
+    return finish_scan(words, special, available, masks);
 }
 #endif
 
-using classifier = void (*)(const char*, std::size_t, line_masks&);
+
+using line_scanner = std::size_t (*)(const char*, std::size_t, bool, line_masks&);
 
 bool processor_has(line_scan scan)
 {
@@ -313,9 +392,16 @@ bool processor_has(line_scan scan)
         return false;
 #endif
     case line_scan::avx2:
-#if defined(TILTPAIR_HAS_AVX2_SCAN)
+#if defined(TILTPAIR_HAS_WIDE_SCANS)
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx2");
+#else
+        return false;
+#endif
+    case line_scan::avx512:
+#if defined(TILTPAIR_HAS_WIDE_SCANS)
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512bw");
 #else
         return false;
 #endif
@@ -323,51 +409,33 @@ bool processor_has(line_scan scan)
     return false;
 }
 
-classifier classifier_of(line_scan scan)
+line_scanner scanner_of(line_scan scan)
 {
     switch (scan) {
-#if defined(TILTPAIR_HAS_AVX2_SCAN)
+#if defined(TILTPAIR_HAS_WIDE_SCANS)
+    case line_scan::avx512:
+        return scan_avx512;
     case line_scan::avx2:
-        return classify_avx2;
+        return scan_avx2;
 #endif
 #if defined(__SSE2__)
     case line_scan::sse2:
-        return classify_sse2;
+        return scan_sse2;
 #endif
     default:
-        return classify_bytes;
+        return scan_bytes;
     }
 }
 
-classifier widest_classifier()
+line_scanner widest_scanner()
 {
-    for (const line_scan scan : {line_scan::avx2, line_scan::sse2})
+    for (const line_scan scan : {line_scan::avx512, line_scan::avx2, line_scan::sse2})
         if (processor_has(scan))
-            return classifier_of(scan);
-    return classify_bytes;
+            return scanner_of(scan);
+    return scan_bytes;
 }
 
-classifier classify = widest_classifier();
-
-// The masks of a line. The line reader leaves readable bytes past every
-// line, enough to read whole 64-byte blocks; what they hold is masked off.
-void find_words(std::string_view line, line_masks& masks)
-{
-    const std::size_t blocks = (line.size() + 63) / 64;
-    classify(line.data(), blocks, masks);
-    for (std::size_t block = blocks; block < 4; ++block)
-        masks.words[block] = masks.special[block] = 0;
-    if (const std::size_t tail = line.size() % 64; tail != 0) {
-        const std::uint64_t valid = (std::uint64_t{1} << tail) - 1;
-        masks.words[blocks - 1] &= valid;
-        masks.special[blocks - 1] &= valid;
-    }
-    std::uint64_t before = 0;  // the last byte of the block before is a word's
-    for (std::size_t i = 0; i < 4; ++i) {
-        masks.starts[i] = masks.words[i] & ~((masks.words[i] << 1) | before);
-        before = masks.words[i] >> 63;
-    }
-}
+line_scanner scan_line = widest_scanner();
 
 // The bytes where a special byte makes a word more than a bare value: its
 // first byte, and the fifth and seventh, where keywords (data_, loop_,
@@ -397,7 +465,7 @@ bool choose_line_scan(line_scan scan)
 {
     if (!processor_has(scan))
         return false;
-    classify = classifier_of(scan);
+    scan_line = scanner_of(scan);
     return true;
 }
 
@@ -428,20 +496,38 @@ bool cif_category_reader::find_layout(const line_bits& starts)
     return true;
 }
 
+// The next line and its masks. The line feed is looked for in the blocks
+// scanned anyway; a line longer than 256 bytes, or one across the end of
+// what the line reader holds, is taken from the line reader and then
+// scanned (when it is short enough).
+bool cif_category_reader::next_line_with_masks(line_masks& masks)
+{
+    const std::string_view unread = lines_.unread();
+    if (const std::size_t length = scan_line(unread.data(), unread.size(), false, masks); length != no_line) {
+        lines_.take_line(length);
+        line_ = without_carriage_return(unread.substr(0, length));
+        at_ = 0;
+        return true;
+    }
+    if (!next_line())
+        return false;
+    scan_line(line_.data(), line_.size(), true, masks);
+    return true;
+}
+
 // The common case, read without tokens: a row that is one whole line of
 // bare values, none of which begins with a quote, '#' or '_' or could be a
 // keyword. False, with nothing taken, for any other line.
 bool cif_category_reader::read_row_of_one_line()
 {
-    if (has_pending_ || (have_line_ && at_ < line_.size()))
+    if (has_pending_ || (have_line_ && at_ < line_.size()) || lines_over_)
         return false;
-    if (!next_line())
+    line_masks masks;
+    if (!next_line_with_masks(masks))
         return false;
     have_line_ = true;
     if (line_.empty() || line_[0] == ';' || line_.size() > line_masks::max_length)
         return false;
-    line_masks masks;
-    find_words(line_, masks);
     // The columns of the archive's files are aligned: a line whose words
     // start where those of the last row did holds its values there too.
     if (has_layout_ && same_bits(masks.starts, layout_starts_)) {

@@ -28,9 +28,10 @@ struct cif_value {
     bool is_null() const { return !present || (bare && (text == "?" || text == ".")); }
 };
 
-// How lines are scanned for their words: byte by byte, or 16 or 32 bytes at
-// a time. The widest the processor has is used; tests compare them all.
-enum class line_scan { bytes, sse2, avx2 };
+// How lines are scanned for their words: byte by byte, or 16, 32 or 64
+// bytes at a time. The widest the processor has is used; tests compare them
+// all.
+enum class line_scan { bytes, sse2, avx2, avx512 };
 // Chooses the scan for every reader; false, with nothing changed, when the
 // processor (or the build) lacks it.
 bool choose_line_scan(line_scan scan);
@@ -38,6 +39,7 @@ bool choose_line_scan(line_scan scan);
 // The bytes of a line's words as a bit mask, one bit a byte, for lines of
 // at most 256 bytes.
 using line_bits = std::uint64_t[4];
+struct line_masks;
 
 class cif_category_reader {
 public:
@@ -120,6 +122,7 @@ private:
     bool read_loop();
     bool read_loop_row();
     bool read_row_of_one_line();
+    bool next_line_with_masks(line_masks& masks);
     bool find_layout(const line_bits& starts);
     void take_value(int item, const token& t);
     bool read_pairs(token tag);

@@ -59,7 +59,7 @@ std::optional<file_key> key_of(const std::string& path)
 line_reader::line_reader(byte_source& source) : source_(&source), buffer_(block_size + readable_past_line) {}
 
 line_reader::line_reader(int fd)
-    : owned_source_(std::make_unique<descriptor_source>(fd)), source_(owned_source_.get()),
+    : owned_source_(open_plain(fd)), source_(owned_source_.get()),
       buffer_(block_size + readable_past_line)
 {
 }
@@ -69,26 +69,14 @@ const read_failure* line_reader::failure() const
     return too_long_ ? &too_long_failure_ : source_->failure();
 }
 
-// Moves the unread bytes to the front of the buffer, growing it when a
-// single line fills it, and reads one more block behind them.
+// Reads more bytes behind the unread ones; false at the end of the file or
+// at a failure.
 bool line_reader::refill()
 {
-    const std::size_t pending = end_ - begin_;
-    if (begin_ > 0) {
-        std::memmove(buffer_.data(), buffer_.data() + begin_, pending);
-        begin_ = 0;
-        end_ = pending;
-    }
-    // The last readable_past_line bytes are never filled.
-    const std::size_t room = buffer_.size() - readable_past_line;
-    if (end_ == room)
-        buffer_.resize(room * 2 + readable_past_line);
-    const std::size_t got = source_->read(buffer_.data() + end_, buffer_.size() - readable_past_line - end_);
-    if (got == 0) {
+    if (source_->read_more(buffer_, begin_, end_, readable_past_line) == 0) {
         at_end_ = true;
         return false;
     }
-    end_ += got;
     return true;
 }
 

@@ -79,6 +79,17 @@ public:
         return true;
     }
 
+    // For a reader that looks for line feeds itself: the bytes read and not
+    // yet handed out, readable_past_line readable bytes after them...
+    std::string_view unread() const { return {buffer_.data() + begin_, end_ - begin_}; }
+    // ...of which it takes the first `length`, which a line feed follows,
+    // as the next line.
+    void take_line(std::size_t length)
+    {
+        begin_ += length + 1;
+        ++line_number_;
+    }
+
     // Why the lines ended early, or null when they reached the end of the file.
     const read_failure* failure() const;
     // The number of the last line handed out, counted from 1.

@@ -1,6 +1,6 @@
 // Prints the rows of one category of an mmCIF file (plain or gzip) as the
 // program's reader sees them, one line a row, values separated by tabs:
-//   cif_rows [--scan bytes|sse2|avx2] FILE CATEGORY ITEM...
+//   cif_rows [--scan bytes|sse2|avx2|avx512] FILE CATEGORY ITEM...
 // (--scan: how lines are scanned; "unsupported" and exit 3 when the
 // processor cannot.)
 // A value is "-" for an item the category lacks, "?"/"." (bare) for no
@@ -46,7 +46,10 @@ int main(int argc, char** argv)
 {
     if (argc >= 3 && std::string(argv[1]) == "--scan") {
         const std::string scan = argv[2];
-        const line_scan chosen = scan == "bytes" ? line_scan::bytes : scan == "sse2" ? line_scan::sse2 : line_scan::avx2;
+        const line_scan chosen = scan == "bytes"  ? line_scan::bytes
+                                 : scan == "sse2" ? line_scan::sse2
+                                 : scan == "avx2" ? line_scan::avx2
+                                                  : line_scan::avx512;
         if (!choose_line_scan(chosen)) {
             std::cout << "unsupported\n";
             return 3;
@@ -55,7 +58,7 @@ int main(int argc, char** argv)
         argv += 2;
     }
     if (argc < 4) {
-        std::cerr << "usage: cif_rows [--scan bytes|sse2|avx2] FILE CATEGORY ITEM...\n";
+        std::cerr << "usage: cif_rows [--scan bytes|sse2|avx2|avx512] FILE CATEGORY ITEM...\n";
         return 2;
     }
     const file_descriptor file = open_for_reading(argv[1]);

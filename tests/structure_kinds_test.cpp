@@ -203,7 +203,7 @@ TEST(CifReader, TokenShapes)
          {std::string(60, 'a') + "|" + std::string(9, 'b'), std::string(58, 'c') + "|d"}},
     };
     // Every way of scanning a line gives the same rows.
-    for (const line_scan scan : {line_scan::bytes, line_scan::sse2, line_scan::avx2}) {
+    for (const line_scan scan : {line_scan::bytes, line_scan::sse2, line_scan::avx2, line_scan::avx512}) {
         if (!choose_line_scan(scan))
             continue;
         SCOPED_TRACE(static_cast<int>(scan));
@@ -212,8 +212,8 @@ TEST(CifReader, TokenShapes)
             EXPECT_EQ(rows_of(c.document), c.expected);
         }
     }
-    EXPECT_TRUE(choose_line_scan(line_scan::avx2) || choose_line_scan(line_scan::sse2) ||
-                choose_line_scan(line_scan::bytes));
+    EXPECT_TRUE(choose_line_scan(line_scan::avx512) || choose_line_scan(line_scan::avx2) ||
+                choose_line_scan(line_scan::sse2) || choose_line_scan(line_scan::bytes));
 }
 
 // mmCIF rows as records: "X, else Y", ? and . never replaced, HETATM rows

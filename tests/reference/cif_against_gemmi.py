@@ -6,7 +6,7 @@ _atom_site and _struct_conf, value by value.
     cif_against_gemmi.py --tool build/tests/cif_rows [--random 300 --seed 1] [FILE...]
 
 Every real file is read with each way of scanning lines the processor has
-(byte by byte, SSE2, AVX2); the generated documents take them in turn.
+(byte by byte, SSE2, AVX2, AVX-512); the generated documents take them in turn.
 
 Needs gemmi's Python module (Debian python3-gemmi).
 """
@@ -56,7 +56,7 @@ def gemmi_rows(path, category, items):
     return lines
 
 
-SCANS = ["bytes", "sse2", "avx2"]
+SCANS = ["bytes", "sse2", "avx2", "avx512"]
 
 
 def supported_scans(tool):
