@@ -364,3 +364,128 @@ TEST(StructureKinds, PipesAndEndlessFiles)
     EXPECT_EQ(zero.output, "tiltpair: can't read file /dev/zero: line 1 is longer than 1 MiB\nExiting.\n");
     EXPECT_EQ(zero.status, 1);
 }
+
+namespace {
+
+// The lines of `text` as a line reader hands them out.
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::vector<std::string> lines_read(const std::string& path, bool through_kind_test, std::string& failure)
+{
+    const file_descriptor file = open_for_reading(path);
+    const auto bytes = through_kind_test ? open_decompressed(file.get()) : open_plain(file.get());
+    line_reader lines(*bytes);
+    std::vector<std::string> read;
+    std::string_view line;
+    while (lines.next(line))
+        read.emplace_back(line);
+    failure = lines.failure() != nullptr ? lines.failure()->reason : "";
+    return read;
+}
+
+// 1hel's ATOM records as the rows of an mmCIF _atom_site loop, each of them
+// also `copies` times in chain Z before them.
+std::string as_mmcif(const std::string& pdb, int copies)
+{
+    std::string rows;
+    std::string filler;
+    for (const std::string& line : lines_of(pdb)) {
+        if (line.rfind("ATOM  ", 0) != 0)
+            continue;
+        const auto field = [&](std::size_t from, std::size_t length) {
+            std::string value = line.substr(from, length);
+            value.erase(0, value.find_first_not_of(' '));
+            value.erase(value.find_last_not_of(' ') + 1);
+            return value.empty() ? std::string("?") : value;
+        };
+        const std::string rest = field(12, 4) + " " + field(22, 4) + " " + field(26, 1) + " " + field(30, 8) + " " +
+                                 field(38, 8) + " " + field(46, 8) + "\n";
+        rows += "ATOM " + field(21, 1) + " " + rest;
+        filler += "ATOM Z " + rest;
+    }
+    std::string text = "data_big\nloop_\n_atom_site.group_PDB\n_atom_site.auth_asym_id\n_atom_site.auth_atom_id\n"
+                       "_atom_site.auth_seq_id\n_atom_site.pdbx_PDB_ins_code\n_atom_site.Cartn_x\n"
+                       "_atom_site.Cartn_y\n_atom_site.Cartn_z\n";
+    for (int i = 0; i < copies; ++i)
+        text += filler;
+    return text + rows;
+}
+
+} // namespace
+
+// Files large enough to be read ahead on a second thread: every line comes
+// out as it is in the file, lines across the blocks read ahead included
+// (longer ones than the room kept before a block too), a line over 1 MiB
+// is a failure at its number, and structures read as small files do.
+TEST(StructureKinds, LargeFilesReadAhead)
+{
+    scratch_dir dir;
+    std::string text;
+    const std::string row(79, 'x');
+    while (text.size() < (std::size_t{10} << 20)) {
+        const std::size_t at = text.size();
+        // Lines across the ends of the first and third blocks: one that
+        // began more, one less than 64 kB before.
+        if (at > (std::size_t{1} << 20) - 90'000 && at < (std::size_t{1} << 20) - 70'000)
+            text += std::string(100'000, 'L') + "\n";
+        else if (at > (std::size_t{3} << 20) - 21'000 && at < (std::size_t{3} << 20) - 20'000)
+            text += "\r\n\n" + std::string(70'000, 'M') + "\r\n";
+        else
+            text += row.substr(0, 20 + at % 60) + "\n";
+    }
+    text += "last line without a line feed";
+    write_file(dir.path("lines.txt"), text);
+    for (const bool through_kind_test : {false, true}) {
+        std::string failure;
+        EXPECT_EQ(lines_read(dir.path("lines.txt"), through_kind_test, failure), lines_of(text));
+        EXPECT_EQ(failure, "");
+    }
+
+    std::string too_long = std::string(5 << 20, '\n') + std::string(3 << 20, 'x') + "\n" + text;
+    write_file(dir.path("long.txt"), too_long);
+    std::string failure;
+    EXPECT_EQ(lines_read(dir.path("long.txt"), false, failure).size(), std::size_t{5} << 20);
+    EXPECT_EQ(failure, "line " + std::to_string((5 << 20) + 1) + " is longer than 1 MiB");
+
+    // 1hel at the end of large PDB and mmCIF files: the output of the small file.
+    const std::string pdb = read_file(example("1hel.pdb"));
+    std::string big_pdb;
+    std::string filler;
+    for (const std::string& line : lines_of(pdb))
+        if (line.rfind("ATOM  ", 0) == 0)
+            filler += line.substr(0, 21) + "Z" + line.substr(22) + "\n";
+    while (big_pdb.size() < (std::size_t{9} << 20))
+        big_pdb += filler;
+    write_file(dir.path("big.pdb"), big_pdb + pdb);
+    write_file(dir.path("big.cif"), as_mmcif(pdb, 250));
+    ASSERT_GT(read_file(dir.path("big.cif")).size(), std::size_t{8} << 20);
+    for (const std::string& pair : lysozyme_pairs) {
+        std::vector<std::string> words;
+        for (std::size_t at = 0; at < pair.size();) {
+            const std::size_t end = std::min(pair.find(' ', at), pair.size());
+            words.push_back(pair.substr(at, end - at));
+            at = end + 1;
+        }
+        const auto run_on = [&](const std::string& path) {
+            std::vector<std::string> arguments = {"-f", path};
+            arguments.insert(arguments.end(), words.begin(), words.end());
+            return without_paths(run_tiltpair(arguments).output, path);
+        };
+        const std::string expected = run_on(example("1hel.pdb"));
+        SCOPED_TRACE(pair);
+        EXPECT_EQ(run_on(dir.path("big.pdb")), expected);
+        EXPECT_EQ(run_on(dir.path("big.cif")), expected);
+    }
+}
