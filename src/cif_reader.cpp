@@ -219,16 +219,6 @@ void cif_category_reader::take_value(int item, const token& t)
     v.bare = t.bare;
 }
 
-// The words of a line of at most 256 bytes as bit masks, one bit a byte:
-// the bytes of words (all but white space), where words start, and which
-// bytes could make a word more than a bare value (a quote, '#' or '_').
-struct line_masks {
-    static constexpr std::size_t max_length = 256;
-    line_bits words;
-    line_bits starts;
-    line_bits special;
-};
-
 namespace {
 
 constexpr std::size_t no_line = ~std::size_t{0};
@@ -500,8 +490,9 @@ bool cif_category_reader::find_layout(const line_bits& starts)
 // scanned anyway; a line longer than 256 bytes, or one across the end of
 // what the line reader holds, is taken from the line reader and then
 // scanned (when it is short enough).
-bool cif_category_reader::next_line_with_masks(line_masks& masks)
+bool cif_category_reader::next_line_with_masks()
 {
+    line_masks& masks = row_masks_;
     const std::string_view unread = lines_.unread();
     if (const std::size_t length = scan_line(unread.data(), unread.size(), false, masks); length != no_line) {
         lines_.take_line(length);
@@ -522,9 +513,9 @@ bool cif_category_reader::read_row_of_one_line()
 {
     if (has_pending_ || (have_line_ && at_ < line_.size()) || lines_over_)
         return false;
-    line_masks masks;
-    if (!next_line_with_masks(masks))
+    if (!next_line_with_masks())
         return false;
+    const line_masks& masks = row_masks_;
     have_line_ = true;
     if (line_.empty() || line_[0] == ';' || line_.size() > line_masks::max_length)
         return false;
@@ -539,7 +530,6 @@ bool cif_category_reader::read_row_of_one_line()
         if (any_common_bit(masks.special, places) || !find_layout(masks.starts))
             return false;
     }
-    std::copy(std::begin(masks.words), std::end(masks.words), std::begin(row_words_));
     row_is_line_ = true;
     at_ = line_.size();
     return true;

@@ -39,7 +39,16 @@ bool choose_line_scan(line_scan scan);
 // The bytes of a line's words as a bit mask, one bit a byte, for lines of
 // at most 256 bytes.
 using line_bits = std::uint64_t[4];
-struct line_masks;
+
+// The words of a line of at most 256 bytes as bit masks: the bytes of words
+// (all but white space), where words start, and which bytes could make a
+// word more than a bare value (a quote, '#' or '_').
+struct line_masks {
+    static constexpr std::size_t max_length = 256;
+    line_bits words;
+    line_bits starts;
+    line_bits special;
+};
 
 class cif_category_reader {
 public:
@@ -77,7 +86,7 @@ public:
         if (start < 0)
             return {};  // an item the loop lacks
         const auto first = static_cast<std::size_t>(start);
-        return {line_.substr(first, word_end(row_words_, first) - first), true, true};
+        return {line_.substr(first, word_end(row_masks_.words, first) - first), true, true};
     }
 
     const read_failure* failure() const;
@@ -122,7 +131,7 @@ private:
     bool read_loop();
     bool read_loop_row();
     bool read_row_of_one_line();
-    bool next_line_with_masks(line_masks& masks);
+    bool next_line_with_masks();
     bool find_layout(const line_bits& starts);
     void take_value(int item, const token& t);
     bool read_pairs(token tag);
@@ -135,9 +144,9 @@ private:
     // The values of a row read token by token, and their texts.
     std::vector<cif_value> values_;
     std::vector<std::string> kept_;
-    // A row read as one line: the bytes of its words.
+    // A row read as one line, and the masks of the last line scanned.
     bool row_is_line_ = false;
-    line_bits row_words_ = {};
+    line_masks row_masks_ = {};
     // The current line and how much of it the tokens have taken.
     std::string_view line_;
     std::size_t at_ = 0;
