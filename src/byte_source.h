@@ -63,5 +63,7 @@ std::unique_ptr<byte_source> open_decompressed(int fd);
 // The bytes of an open file as they are. A large regular file is read ahead
 // on a second thread, a block at a time, while the lines of the block before
 // are worked on: the copying out of the system's file cache, about half the
-// time of reading such a file, is then done beside that work.
+// time of reading such a file, is then done beside that work. Structure
+// files are read so (open_decompressed() reads a plain file through this);
+// list and result files, whose lines take little work each, are not.
 std::unique_ptr<byte_source> open_plain(int fd);

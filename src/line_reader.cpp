@@ -59,7 +59,7 @@ std::optional<file_key> key_of(const std::string& path)
 line_reader::line_reader(byte_source& source) : source_(&source), buffer_(block_size + readable_past_line) {}
 
 line_reader::line_reader(int fd)
-    : owned_source_(open_plain(fd)), source_(owned_source_.get()),
+    : owned_source_(std::make_unique<descriptor_source>(fd)), source_(owned_source_.get()),
       buffer_(block_size + readable_past_line)
 {
 }
