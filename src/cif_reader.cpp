@@ -248,6 +248,36 @@ std::uint64_t first_bits(std::size_t length)
     return length;
 }
 
+// The end of a scan that met no line feed: all `available` bytes with
+// `whole` when they fit, else no_line.
+[[gnu::always_inline]] inline std::size_t finish_without_line_feed(const line_bits& words, const line_bits& special,
+                                                                   std::size_t available, bool whole,
+                                                                   line_masks& masks)
+{
+    if (!whole || available > line_masks::max_length)
+        return no_line;
+    return finish_scan(words, special, available, masks);
+}
+
+// The 64-byte blocks that the vector scans look at: those that hold some of
+// the `available` bytes, four at most.
+std::size_t blocks_to_scan(std::size_t available) { return std::min<std::size_t>(4, (available + 63) / 64); }
+
+// What the vector scans do with the bits of block `block`, its blanks,
+// special bytes and line feeds: keeps them, and once the block holds the
+// line feed, finishes the scan with the line's length; else no_line.
+[[gnu::always_inline]] inline std::size_t take_block(std::size_t block, std::uint64_t blanks, std::uint64_t marks,
+                                                     std::uint64_t feeds, std::size_t available, line_bits& words,
+                                                     line_bits& special, line_masks& masks)
+{
+    words[block] = ~blanks;
+    special[block] = marks;
+    feeds &= first_bits(available - block * 64);
+    if (feeds == 0)
+        return no_line;
+    return finish_scan(words, special, block * 64 + static_cast<std::size_t>(__builtin_ctzll(feeds)), masks);
+}
+
 // Each of these scans the line that begins at `bytes`, of which the first
 // `available` hold data (the line reader leaves readable bytes past them,
 // enough for whole 64-byte blocks): its length when a line feed ends it
@@ -266,9 +296,7 @@ std::size_t scan_bytes(const char* bytes, std::size_t available, bool whole, lin
             special[i / 64] |= std::uint64_t{is_special(c)} << (i % 64);
         }
     }
-    if (!whole || available > line_masks::max_length)
-        return no_line;
-    return finish_scan(words, special, available, masks);
+    return finish_without_line_feed(words, special, available, whole, masks);
 }
 
 #if defined(__SSE2__)
@@ -276,8 +304,7 @@ std::size_t scan_sse2(const char* bytes, std::size_t available, bool whole, line
 {
     line_bits words = {};
     line_bits special = {};
-    const std::size_t blocks = std::min<std::size_t>(4, (available + 63) / 64);
-    for (std::size_t block = 0; block < blocks; ++block) {
+    for (std::size_t block = 0; block < blocks_to_scan(available); ++block) {
         std::uint64_t blanks = 0;
         std::uint64_t marks = 0;
         std::uint64_t feeds = 0;
@@ -296,14 +323,11 @@ std::size_t scan_sse2(const char* bytes, std::size_t available, bool whole, line
             marks |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(mark))} << (chunk * 16);
             feeds |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(feed))} << (chunk * 16);
         }
-        words[block] = ~blanks;
-        special[block] = marks;
-        if (feeds &= first_bits(available - block * 64); feeds != 0)
-            return finish_scan(words, special, block * 64 + static_cast<std::size_t>(__builtin_ctzll(feeds)), masks);
+        if (const std::size_t length = take_block(block, blanks, marks, feeds, available, words, special, masks);
+            length != no_line)
+            return length;
     }
-    if (!whole || available > line_masks::max_length)
-        return no_line;
-    return finish_scan(words, special, available, masks);
+    return finish_without_line_feed(words, special, available, whole, masks);
 }
 #endif
 
@@ -314,8 +338,7 @@ __attribute__((target("avx2"))) std::size_t scan_avx2(const char* bytes, std::si
 {
     line_bits words = {};
     line_bits special = {};
-    const std::size_t blocks = std::min<std::size_t>(4, (available + 63) / 64);
-    for (std::size_t block = 0; block < blocks; ++block) {
+    for (std::size_t block = 0; block < blocks_to_scan(available); ++block) {
         std::uint64_t blanks = 0;
         std::uint64_t marks = 0;
         std::uint64_t feeds = 0;
@@ -333,40 +356,34 @@ __attribute__((target("avx2"))) std::size_t scan_avx2(const char* bytes, std::si
             marks |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(mark))} << (half * 32);
             feeds |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(feed))} << (half * 32);
         }
-        words[block] = ~blanks;
-        special[block] = marks;
-        if (feeds &= first_bits(available - block * 64); feeds != 0)
-            return finish_scan(words, special, block * 64 + static_cast<std::size_t>(__builtin_ctzll(feeds)), masks);
+        if (const std::size_t length = take_block(block, blanks, marks, feeds, available, words, special, masks);
+            length != no_line)
+            return length;
     }
-    if (!whole || available > line_masks::max_length)
-        return no_line;
-    return finish_scan(words, special, available, masks);
+    return finish_without_line_feed(words, special, available, whole, masks);
 }
+
 __attribute__((target("avx512bw"))) std::size_t scan_avx512(const char* bytes, std::size_t available, bool whole,
                                                           line_masks& masks)
 {
     line_bits words = {};
     line_bits special = {};
-    const std::size_t blocks = std::min<std::size_t>(4, (available + 63) / 64);
-    for (std::size_t block = 0; block < blocks; ++block) {
+    for (std::size_t block = 0; block < blocks_to_scan(available); ++block) {
         const __m512i b = _mm512_loadu_si512(bytes + block * 64);
         const std::uint64_t blanks =
             _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8(' ')) |
             _mm512_cmpeq_epi8_mask(_mm512_or_si512(b, _mm512_set1_epi8(4)), _mm512_set1_epi8('\r'));
-        words[block] = ~blanks;
-        special[block] =
+        const std::uint64_t marks =
             _mm512_cmpeq_epi8_mask(_mm512_or_si512(b, _mm512_set1_epi8(1)), _mm512_set1_epi8('#')) |
             _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8('\'')) | _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8('_'));
-        std::uint64_t feeds = _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8('\n'));
-        if (feeds &= first_bits(available - block * 64); feeds != 0)
-            return finish_scan(words, special, block * 64 + static_cast<std::size_t>(__builtin_ctzll(feeds)), masks);
+        const std::uint64_t feeds = _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8('\n'));
+        if (const std::size_t length = take_block(block, blanks, marks, feeds, available, words, special, masks);
+            length != no_line)
+            return length;
     }
-    if (!whole || available > line_masks::max_length)
-        return no_line;
-    return finish_scan(words, special, available, masks);
+    return finish_without_line_feed(words, special, available, whole, masks);
 }
 #endif
-
 
 using line_scanner = std::size_t (*)(const char*, std::size_t, bool, line_masks&);
 

@@ -124,7 +124,7 @@ private:
         std::uint64_t blanks = ~words[block] & (~std::uint64_t{0} << (from % 64));
         while (blanks == 0 && ++block < 4)
             blanks = ~words[block];
-        return block == 4 ? 256 : block * 64 + static_cast<std::size_t>(__builtin_ctzll(blanks));
+        return block == 4 ? line_masks::max_length : block * 64 + static_cast<std::size_t>(__builtin_ctzll(blanks));
     }
 
     bool read_row_by_tokens();

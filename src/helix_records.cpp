@@ -100,7 +100,7 @@ std::optional<read_failure> read_cif_helices(line_reader& lines, std::string_vie
                               "end_auth_asym_id", "end_auth_seq_id", "pdbx_end_PDB_ins_code"});
     rows.begin_with(first_line);
     while (rows.next_row()) {
-        const cif_value& type = rows.value(conf_type_id);
+        const cif_value type = rows.value(conf_type_id);
         if (type.is_null() || !type.text.starts_with("HELX"))
             continue;
         helix_record helix;

@@ -127,11 +127,11 @@ bool cif_atom_sites::next(structure_record& record)
     record.cif_row = this;
     // The atom name first: most rows are of no backbone atom, and nothing
     // else of them is read.
-    const cif_value& name = either(rows_, auth_atom_id, label_atom_id);
+    const cif_value name = either(rows_, auth_atom_id, label_atom_id);
     record.atom = name.is_null() ? backbone_atom::none : backbone_atom_named(name.text);
     if (record.atom == backbone_atom::none)
         return true;
-    const cif_value& group = rows_.value(group_pdb);
+    const cif_value group = rows_.value(group_pdb);
     // HETATM rows of a residue of the polymer are modified residues.
     record.is_atom = !rows_.has(group_pdb) || group.text == "ATOM" ||
                      (group.text == "HETATM" && is_sequence_number(rows_.value(label_seq_id)));
@@ -141,10 +141,10 @@ bool cif_atom_sites::next(structure_record& record)
 
 std::string_view cif_atom_sites::label() const
 {
-    const cif_value& number = either(rows_, auth_seq_id, label_seq_id);
+    const cif_value number = either(rows_, auth_seq_id, label_seq_id);
     if (number.is_null())
         return {};
-    const cif_value& insertion = rows_.value(ins_code);
+    const cif_value insertion = rows_.value(ins_code);
     if (insertion.is_null())
         return number.text;
     label_.assign(number.text);

@@ -452,6 +452,17 @@ TEST(StructureKinds, LargeFilesReadAhead)
         EXPECT_EQ(lines_read(dir.path("lines.txt"), through_kind_test, failure), lines_of(text));
         EXPECT_EQ(failure, "");
     }
+    {
+        // Read by copying, in pieces that do not fit the blocks.
+        const file_descriptor file = open_for_reading(dir.path("lines.txt"));
+        const auto bytes = open_plain(file.get());
+        std::string copied;
+        std::vector<char> piece(300'007);
+        while (const std::size_t got = bytes->read(piece.data(), piece.size()))
+            copied.append(piece.data(), got);
+        EXPECT_EQ(copied, text);
+        EXPECT_EQ(bytes->failure(), nullptr);
+    }
 
     std::string too_long = std::string(5 << 20, '\n') + std::string(3 << 20, 'x') + "\n" + text;
     write_file(dir.path("long.txt"), too_long);
