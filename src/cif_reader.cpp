@@ -278,6 +278,38 @@ std::size_t blocks_to_scan(std::size_t available) { return std::min<std::size_t>
     return finish_scan(words, special, block * 64 + static_cast<std::size_t>(__builtin_ctzll(feeds)), masks);
 }
 
+// The checks of a row in a known layout (below) give this for a block
+// after which the line goes on.
+constexpr std::size_t next_block = no_line - 1;
+
+// What those checks do with the bits of block `block` of a line, its
+// blanks, special bytes and line feeds: the line's length once the block
+// holds its line feed; no_line as soon as the line's word starts differ
+// from `starts` or a byte of `places` is special; else next_block. The
+// line's words go to `words`.
+[[gnu::always_inline]] inline std::size_t check_block(std::size_t block, std::uint64_t blanks, std::uint64_t marks,
+                                                      std::uint64_t feeds, std::size_t available,
+                                                      const line_bits& starts, const line_bits& places,
+                                                      std::uint64_t& before, line_bits& words)
+{
+    feeds &= first_bits(available - block * 64);
+    const std::uint64_t kept = (feeds & (0 - feeds)) - 1;  // the bytes before the first line feed
+    const std::uint64_t line_words = ~blanks & kept;
+    const std::uint64_t line_starts = line_words & ~((line_words << 1) | before);
+    if (line_starts != starts[block] || (marks & kept & places[block]) != 0)
+        return no_line;
+    words[block] = line_words;
+    before = line_words >> 63;
+    if (feeds == 0)
+        return next_block;
+    for (std::size_t rest = block + 1; rest < 4; ++rest) {
+        if (starts[rest] != 0)
+            return no_line;
+        words[rest] = 0;
+    }
+    return block * 64 + static_cast<std::size_t>(__builtin_ctzll(feeds));
+}
+
 // Each of these scans the line that begins at `bytes`, of which the first
 // `available` hold data (the line reader leaves readable bytes past them,
 // enough for whole 64-byte blocks): its length when a line feed ends it
@@ -363,6 +395,41 @@ __attribute__((target("avx2"))) std::size_t scan_avx2(const char* bytes, std::si
     return finish_without_line_feed(words, special, available, whole, masks);
 }
 
+// Each of these checks the line that begins at `bytes` (as the scans
+// above) against a known layout: its length when it is a line of at most
+// 256 bytes whose words start at `starts` and has no special byte at
+// `places`, with its words in `words`; else no_line.
+__attribute__((target("avx2"))) std::size_t check_row_avx2(const char* bytes, std::size_t available,
+                                                           const line_bits& starts, const line_bits& places,
+                                                           line_bits& words)
+{
+    std::uint64_t before = 0;
+    for (std::size_t block = 0; block < blocks_to_scan(available); ++block) {
+        std::uint64_t blanks = 0;
+        std::uint64_t marks = 0;
+        std::uint64_t feeds = 0;
+        for (int half = 0; half < 2; ++half) {
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + block * 64 + half * 32));
+            const __m256i blank =
+                _mm256_or_si256(_mm256_cmpeq_epi8(b, _mm256_set1_epi8(' ')),
+                                _mm256_cmpeq_epi8(_mm256_or_si256(b, _mm256_set1_epi8(4)), _mm256_set1_epi8('\r')));
+            const __m256i mark = _mm256_or_si256(
+                _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_or_si256(b, _mm256_set1_epi8(1)), _mm256_set1_epi8('#')),
+                                _mm256_cmpeq_epi8(b, _mm256_set1_epi8('\''))),
+                _mm256_cmpeq_epi8(b, _mm256_set1_epi8('_')));
+            const __m256i feed = _mm256_cmpeq_epi8(b, _mm256_set1_epi8('\n'));
+            blanks |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(blank))} << (half * 32);
+            marks |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(mark))} << (half * 32);
+            feeds |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(feed))} << (half * 32);
+        }
+        if (const std::size_t result =
+                check_block(block, blanks, marks, feeds, available, starts, places, before, words);
+            result != next_block)
+            return result;
+    }
+    return no_line;
+}
+
 __attribute__((target("avx512bw"))) std::size_t scan_avx512(const char* bytes, std::size_t available, bool whole,
                                                           line_masks& masks)
 {
@@ -383,9 +450,32 @@ __attribute__((target("avx512bw"))) std::size_t scan_avx512(const char* bytes, s
     }
     return finish_without_line_feed(words, special, available, whole, masks);
 }
+
+__attribute__((target("avx512bw"))) std::size_t check_row_avx512(const char* bytes, std::size_t available,
+                                                                 const line_bits& starts, const line_bits& places,
+                                                                 line_bits& words)
+{
+    std::uint64_t before = 0;
+    for (std::size_t block = 0; block < blocks_to_scan(available); ++block) {
+        const __m512i b = _mm512_loadu_si512(bytes + block * 64);
+        const std::uint64_t blanks =
+            _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8(' ')) |
+            _mm512_cmpeq_epi8_mask(_mm512_or_si512(b, _mm512_set1_epi8(4)), _mm512_set1_epi8('\r'));
+        const std::uint64_t marks =
+            _mm512_cmpeq_epi8_mask(_mm512_or_si512(b, _mm512_set1_epi8(1)), _mm512_set1_epi8('#')) |
+            _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8('\'')) | _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8('_'));
+        const std::uint64_t feeds = _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8('\n'));
+        if (const std::size_t result =
+                check_block(block, blanks, marks, feeds, available, starts, places, before, words);
+            result != next_block)
+            return result;
+    }
+    return no_line;
+}
 #endif
 
 using line_scanner = std::size_t (*)(const char*, std::size_t, bool, line_masks&);
+using row_checker = std::size_t (*)(const char*, std::size_t, const line_bits&, const line_bits&, line_bits&);
 
 bool processor_has(line_scan scan)
 {
@@ -444,6 +534,32 @@ line_scanner widest_scanner()
 
 line_scanner scan_line = widest_scanner();
 
+// The check of a row in a known layout that goes with a scan; null where
+// the scan has none (then such rows are scanned as any other).
+row_checker checker_of(line_scan scan)
+{
+    switch (scan) {
+#if defined(TILTPAIR_HAS_WIDE_SCANS)
+    case line_scan::avx512:
+        return check_row_avx512;
+    case line_scan::avx2:
+        return check_row_avx2;
+#endif
+    default:
+        return nullptr;
+    }
+}
+
+row_checker widest_checker()
+{
+    for (const line_scan scan : {line_scan::avx512, line_scan::avx2, line_scan::sse2})
+        if (processor_has(scan))
+            return checker_of(scan);
+    return nullptr;
+}
+
+row_checker check_row = widest_checker();
+
 // The bytes where a special byte makes a word more than a bare value: its
 // first byte, and the fifth and seventh, where keywords (data_, loop_,
 // save_, global_, stop_) have their '_'.
@@ -473,6 +589,7 @@ bool choose_line_scan(line_scan scan)
     if (!processor_has(scan))
         return false;
     scan_line = scanner_of(scan);
+    check_row = checker_of(scan);
     return true;
 }
 
@@ -520,6 +637,27 @@ bool cif_category_reader::next_line_with_masks()
     if (!next_line())
         return false;
     scan_line(line_.data(), line_.size(), true, masks);
+    return true;
+}
+
+// The most common line of all: a row of plain values in the layout of the
+// last row, checked in one go; false, with nothing taken, for any other.
+bool cif_category_reader::read_row_in_layout()
+{
+    if (!has_layout_ || check_row == nullptr || has_pending_ || (have_line_ && at_ < line_.size()) || lines_over_)
+        return false;
+    const std::string_view unread = lines_.unread();
+    if (unread.empty() || unread[0] == ';')
+        return false;
+    const std::size_t length =
+        check_row(unread.data(), unread.size(), layout_starts_, layout_special_places_, row_masks_.words);
+    if (length == no_line)
+        return false;
+    lines_.take_line(length);
+    line_ = without_carriage_return(unread.substr(0, length));
+    have_line_ = true;
+    row_is_line_ = true;
+    at_ = line_.size();
     return true;
 }
 

@@ -68,7 +68,7 @@ public:
     {
         // The common case first: the next line of the category's loop holds
         // a row of plain values in the places of the last such row.
-        if (in_our_loop_ && read_row_of_one_line())
+        if (in_our_loop_ && (read_row_in_layout() || read_row_of_one_line()))
             return true;
         return read_row_by_tokens();
     }
@@ -85,8 +85,9 @@ public:
         const int start = layout_[index];
         if (start < 0)
             return {};  // an item the loop lacks
+        // The layout's places lie within the line, as its word ends do.
         const auto first = static_cast<std::size_t>(start);
-        return {line_.substr(first, word_end(row_masks_.words, first) - first), true, true};
+        return {std::string_view(line_.data() + first, word_end(row_masks_.words, first) - first), true, true};
     }
 
     const read_failure* failure() const;
@@ -130,6 +131,7 @@ private:
     bool read_row_by_tokens();
     bool read_loop();
     bool read_loop_row();
+    bool read_row_in_layout();
     bool read_row_of_one_line();
     bool next_line_with_masks();
     bool find_layout(const line_bits& starts);

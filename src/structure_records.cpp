@@ -44,6 +44,12 @@ bool is_sequence_number(const cif_value& value)
     return !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
+// The group of an ATOM row, compared without a call.
+bool is_atom_group(std::string_view group)
+{
+    return group.size() == 4 && group[0] == 'A' && group[1] == 'T' && group[2] == 'O' && group[3] == 'M';
+}
+
 } // namespace
 
 bool position_of(const structure_record& record, std::string_view rest, vec3& position)
@@ -65,12 +71,10 @@ bool position_of(const structure_record& record, std::string_view rest, vec3& po
 
 backbone_atom backbone_atom_named(std::string_view name)
 {
-    if (name == "N")
-        return backbone_atom::n;
-    if (name == "CA")
+    if (name.size() == 1)
+        return name[0] == 'N' ? backbone_atom::n : name[0] == 'C' ? backbone_atom::c : backbone_atom::none;
+    if (name.size() == 2 && name[0] == 'C' && name[1] == 'A')
         return backbone_atom::ca;
-    if (name == "C")
-        return backbone_atom::c;
     return backbone_atom::none;
 }
 
@@ -133,7 +137,7 @@ bool cif_atom_sites::next(structure_record& record)
         return true;
     const cif_value group = rows_.value(group_pdb);
     // HETATM rows of a residue of the polymer are modified residues.
-    record.is_atom = !rows_.has(group_pdb) || group.text == "ATOM" ||
+    record.is_atom = !rows_.has(group_pdb) || is_atom_group(group.text) ||
                      (group.text == "HETATM" && is_sequence_number(rows_.value(label_seq_id)));
     record.chain = either(rows_, auth_asym_id, label_asym_id).text;
     return true;
