@@ -201,6 +201,24 @@ TEST(CifReader, TokenShapes)
         {"long aligned lines", "data_x\nloop_\n_t.a\n_t.b\n" + std::string(60, 'a') + " " + std::string(9, 'b') +
                                    "\n" + std::string(58, 'c') + "   d\n",
          {std::string(60, 'a') + "|" + std::string(9, 'b'), std::string(58, 'c') + "|d"}},
+        // Lines after rows whose words start where theirs do, or some of
+        // them (the first row of a loop is read value by value, the second
+        // sets the places that the third is checked against): the quote,
+        // keyword or text field still counts, and a line of fewer or more
+        // words is no row of its own.
+        {"quote where a value started", "data_x\nloop_\n_t.a\n_t.b\naaa bb\nccc dd\n'x' y\n",
+         {"aaa|bb", "ccc|dd", "x|y"}},
+        {"keyword where a value started", "data_x\nloop_\n_t.a\n_t.b\naaaaa b\nccccc d\ndata_ b\n",
+         {"aaaaa|b", "ccccc|d"}},
+        {"text field where a value started", "data_x\nloop_\n_t.a\n_t.b\na  b\nc  d\n;x b\n;\nz\n",
+         {"a|b", "c|d", "x b|z"}},
+        {"fewer words than the rows before", "data_x\nloop_\n_t.a\n_t.b\n_t.c\na b c\nc d e\nd e\nf\n",
+         {"a|b", "c|d", "d|e"}},
+        {"fewer words, all in the first 64 bytes of rows longer",
+         "data_x\nloop_\n_t.a\n_t.b\na" + std::string(70, ' ') + "b\nc" + std::string(70, ' ') + "d\ne\nf\n",
+         {"a|b", "c|d", "e|f"}},
+        {"more words than the rows before", "data_x\nloop_\n_t.a\n_t.b\na b\nc d\ne f g h\n",
+         {"a|b", "c|d", "e|f", "g|h"}},
     };
     // Every way of scanning a line gives the same rows.
     for (const line_scan scan : {line_scan::bytes, line_scan::sse2, line_scan::avx2, line_scan::avx512}) {
