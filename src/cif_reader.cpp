@@ -365,30 +365,67 @@ std::size_t scan_sse2(const char* bytes, std::size_t available, bool whole, line
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define TILTPAIR_HAS_WIDE_SCANS 1
+// The blanks, special bytes and line feeds of the 64 bytes at `bytes`.
+struct block_bits {
+    std::uint64_t blanks;
+    std::uint64_t marks;
+    std::uint64_t feeds;
+};
+
+__attribute__((target("avx2"), always_inline)) inline block_bits classify_avx2(const char* bytes)
+{
+    block_bits bits = {0, 0, 0};
+    for (int half = 0; half < 2; ++half) {
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + half * 32));
+        const __m256i blank =
+            _mm256_or_si256(_mm256_cmpeq_epi8(b, _mm256_set1_epi8(' ')),
+                            _mm256_cmpeq_epi8(_mm256_or_si256(b, _mm256_set1_epi8(4)), _mm256_set1_epi8('\r')));
+        const __m256i mark = _mm256_or_si256(
+            _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_or_si256(b, _mm256_set1_epi8(1)), _mm256_set1_epi8('#')),
+                            _mm256_cmpeq_epi8(b, _mm256_set1_epi8('\''))),
+            _mm256_cmpeq_epi8(b, _mm256_set1_epi8('_')));
+        const __m256i feed = _mm256_cmpeq_epi8(b, _mm256_set1_epi8('\n'));
+        bits.blanks |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(blank))} << (half * 32);
+        bits.marks |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(mark))} << (half * 32);
+        bits.feeds |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(feed))} << (half * 32);
+    }
+    return bits;
+}
+
+__attribute__((target("avx512bw"), always_inline)) inline block_bits classify_avx512(const char* bytes)
+{
+    const __m512i b = _mm512_loadu_si512(bytes);
+    return {_mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8(' ')) |
+                _mm512_cmpeq_epi8_mask(_mm512_or_si512(b, _mm512_set1_epi8(4)), _mm512_set1_epi8('\r')),
+            _mm512_cmpeq_epi8_mask(_mm512_or_si512(b, _mm512_set1_epi8(1)), _mm512_set1_epi8('#')) |
+                _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8('\'')) | _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8('_')),
+            _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8('\n'))};
+}
+
 __attribute__((target("avx2"))) std::size_t scan_avx2(const char* bytes, std::size_t available, bool whole,
                                                       line_masks& masks)
 {
     line_bits words = {};
     line_bits special = {};
     for (std::size_t block = 0; block < blocks_to_scan(available); ++block) {
-        std::uint64_t blanks = 0;
-        std::uint64_t marks = 0;
-        std::uint64_t feeds = 0;
-        for (int half = 0; half < 2; ++half) {
-            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + block * 64 + half * 32));
-            const __m256i blank =
-                _mm256_or_si256(_mm256_cmpeq_epi8(b, _mm256_set1_epi8(' ')),
-                                _mm256_cmpeq_epi8(_mm256_or_si256(b, _mm256_set1_epi8(4)), _mm256_set1_epi8('\r')));
-            const __m256i mark = _mm256_or_si256(
-                _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_or_si256(b, _mm256_set1_epi8(1)), _mm256_set1_epi8('#')),
-                                _mm256_cmpeq_epi8(b, _mm256_set1_epi8('\''))),
-                _mm256_cmpeq_epi8(b, _mm256_set1_epi8('_')));
-            const __m256i feed = _mm256_cmpeq_epi8(b, _mm256_set1_epi8('\n'));
-            blanks |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(blank))} << (half * 32);
-            marks |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(mark))} << (half * 32);
-            feeds |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(feed))} << (half * 32);
-        }
-        if (const std::size_t length = take_block(block, blanks, marks, feeds, available, words, special, masks);
+        const block_bits bits = classify_avx2(bytes + block * 64);
+        if (const std::size_t length =
+                take_block(block, bits.blanks, bits.marks, bits.feeds, available, words, special, masks);
+            length != no_line)
+            return length;
+    }
+    return finish_without_line_feed(words, special, available, whole, masks);
+}
+
+__attribute__((target("avx512bw"))) std::size_t scan_avx512(const char* bytes, std::size_t available, bool whole,
+                                                          line_masks& masks)
+{
+    line_bits words = {};
+    line_bits special = {};
+    for (std::size_t block = 0; block < blocks_to_scan(available); ++block) {
+        const block_bits bits = classify_avx512(bytes + block * 64);
+        if (const std::size_t length =
+                take_block(block, bits.blanks, bits.marks, bits.feeds, available, words, special, masks);
             length != no_line)
             return length;
     }
@@ -405,50 +442,13 @@ __attribute__((target("avx2"))) std::size_t check_row_avx2(const char* bytes, st
 {
     std::uint64_t before = 0;
     for (std::size_t block = 0; block < blocks_to_scan(available); ++block) {
-        std::uint64_t blanks = 0;
-        std::uint64_t marks = 0;
-        std::uint64_t feeds = 0;
-        for (int half = 0; half < 2; ++half) {
-            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + block * 64 + half * 32));
-            const __m256i blank =
-                _mm256_or_si256(_mm256_cmpeq_epi8(b, _mm256_set1_epi8(' ')),
-                                _mm256_cmpeq_epi8(_mm256_or_si256(b, _mm256_set1_epi8(4)), _mm256_set1_epi8('\r')));
-            const __m256i mark = _mm256_or_si256(
-                _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_or_si256(b, _mm256_set1_epi8(1)), _mm256_set1_epi8('#')),
-                                _mm256_cmpeq_epi8(b, _mm256_set1_epi8('\''))),
-                _mm256_cmpeq_epi8(b, _mm256_set1_epi8('_')));
-            const __m256i feed = _mm256_cmpeq_epi8(b, _mm256_set1_epi8('\n'));
-            blanks |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(blank))} << (half * 32);
-            marks |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(mark))} << (half * 32);
-            feeds |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(feed))} << (half * 32);
-        }
-        if (const std::size_t result =
-                check_block(block, blanks, marks, feeds, available, starts, places, before, words);
+        const block_bits bits = classify_avx2(bytes + block * 64);
+        if (const std::size_t result = check_block(block, bits.blanks, bits.marks, bits.feeds, available, starts,
+                                                   places, before, words);
             result != next_block)
             return result;
     }
     return no_line;
-}
-
-__attribute__((target("avx512bw"))) std::size_t scan_avx512(const char* bytes, std::size_t available, bool whole,
-                                                          line_masks& masks)
-{
-    line_bits words = {};
-    line_bits special = {};
-    for (std::size_t block = 0; block < blocks_to_scan(available); ++block) {
-        const __m512i b = _mm512_loadu_si512(bytes + block * 64);
-        const std::uint64_t blanks =
-            _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8(' ')) |
-            _mm512_cmpeq_epi8_mask(_mm512_or_si512(b, _mm512_set1_epi8(4)), _mm512_set1_epi8('\r'));
-        const std::uint64_t marks =
-            _mm512_cmpeq_epi8_mask(_mm512_or_si512(b, _mm512_set1_epi8(1)), _mm512_set1_epi8('#')) |
-            _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8('\'')) | _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8('_'));
-        const std::uint64_t feeds = _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8('\n'));
-        if (const std::size_t length = take_block(block, blanks, marks, feeds, available, words, special, masks);
-            length != no_line)
-            return length;
-    }
-    return finish_without_line_feed(words, special, available, whole, masks);
 }
 
 __attribute__((target("avx512bw"))) std::size_t check_row_avx512(const char* bytes, std::size_t available,
@@ -457,16 +457,9 @@ __attribute__((target("avx512bw"))) std::size_t check_row_avx512(const char* byt
 {
     std::uint64_t before = 0;
     for (std::size_t block = 0; block < blocks_to_scan(available); ++block) {
-        const __m512i b = _mm512_loadu_si512(bytes + block * 64);
-        const std::uint64_t blanks =
-            _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8(' ')) |
-            _mm512_cmpeq_epi8_mask(_mm512_or_si512(b, _mm512_set1_epi8(4)), _mm512_set1_epi8('\r'));
-        const std::uint64_t marks =
-            _mm512_cmpeq_epi8_mask(_mm512_or_si512(b, _mm512_set1_epi8(1)), _mm512_set1_epi8('#')) |
-            _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8('\'')) | _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8('_'));
-        const std::uint64_t feeds = _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8('\n'));
-        if (const std::size_t result =
-                check_block(block, blanks, marks, feeds, available, starts, places, before, words);
+        const block_bits bits = classify_avx512(bytes + block * 64);
+        if (const std::size_t result = check_block(block, bits.blanks, bits.marks, bits.feeds, available, starts,
+                                                   places, before, words);
             result != next_block)
             return result;
     }
@@ -524,15 +517,15 @@ line_scanner scanner_of(line_scan scan)
     }
 }
 
-line_scanner widest_scanner()
+line_scan widest_scan()
 {
     for (const line_scan scan : {line_scan::avx512, line_scan::avx2, line_scan::sse2})
         if (processor_has(scan))
-            return scanner_of(scan);
-    return scan_bytes;
+            return scan;
+    return line_scan::bytes;
 }
 
-line_scanner scan_line = widest_scanner();
+line_scanner scan_line = scanner_of(widest_scan());
 
 // The check of a row in a known layout that goes with a scan; null where
 // the scan has none (then such rows are scanned as any other).
@@ -550,15 +543,7 @@ row_checker checker_of(line_scan scan)
     }
 }
 
-row_checker widest_checker()
-{
-    for (const line_scan scan : {line_scan::avx512, line_scan::avx2, line_scan::sse2})
-        if (processor_has(scan))
-            return checker_of(scan);
-    return nullptr;
-}
-
-row_checker check_row = widest_checker();
+row_checker check_row = checker_of(widest_scan());
 
 // The bytes where a special byte makes a word more than a bare value: its
 // first byte, and the fifth and seventh, where keywords (data_, loop_,
