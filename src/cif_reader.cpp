@@ -365,6 +365,11 @@ std::size_t scan_sse2(const char* bytes, std::size_t available, bool whole, line
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define TILTPAIR_HAS_WIDE_SCANS 1
+// The wide scans take the bit instructions of BMI1 and BMI2 too, which every
+// processor with AVX2 has: with them a block's bits are worked on in general
+// registers (AVX-512 alone leaves them in mask registers, and each step then
+// moves them back and forth, a few cycles a move).
+
 // The blanks, special bytes and line feeds of the 64 bytes at `bytes`.
 struct block_bits {
     std::uint64_t blanks;
@@ -372,7 +377,7 @@ struct block_bits {
     std::uint64_t feeds;
 };
 
-__attribute__((target("avx2"), always_inline)) inline block_bits classify_avx2(const char* bytes)
+__attribute__((target("avx2,bmi,bmi2"), always_inline)) inline block_bits classify_avx2(const char* bytes)
 {
     block_bits bits = {0, 0, 0};
     for (int half = 0; half < 2; ++half) {
@@ -392,17 +397,19 @@ __attribute__((target("avx2"), always_inline)) inline block_bits classify_avx2(c
     return bits;
 }
 
-__attribute__((target("avx512bw"), always_inline)) inline block_bits classify_avx512(const char* bytes)
+__attribute__((target("avx512bw,bmi,bmi2"), always_inline)) inline block_bits classify_avx512(const char* bytes)
 {
     const __m512i b = _mm512_loadu_si512(bytes);
-    return {_mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8(' ')) |
-                _mm512_cmpeq_epi8_mask(_mm512_or_si512(b, _mm512_set1_epi8(4)), _mm512_set1_epi8('\r')),
-            _mm512_cmpeq_epi8_mask(_mm512_or_si512(b, _mm512_set1_epi8(1)), _mm512_set1_epi8('#')) |
-                _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8('\'')) | _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8('_')),
-            _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8('\n'))};
+    block_bits bits = {_mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8(' ')) |
+                           _mm512_cmpeq_epi8_mask(_mm512_or_si512(b, _mm512_set1_epi8(4)), _mm512_set1_epi8('\r')),
+                       _mm512_cmpeq_epi8_mask(_mm512_or_si512(b, _mm512_set1_epi8(1)), _mm512_set1_epi8('#')) |
+                           _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8('\'')) |
+                           _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8('_')),
+                       _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8('\n'))};
+    return bits;
 }
 
-__attribute__((target("avx2"))) std::size_t scan_avx2(const char* bytes, std::size_t available, bool whole,
+__attribute__((target("avx2,bmi,bmi2"))) std::size_t scan_avx2(const char* bytes, std::size_t available, bool whole,
                                                       line_masks& masks)
 {
     line_bits words = {};
@@ -417,7 +424,7 @@ __attribute__((target("avx2"))) std::size_t scan_avx2(const char* bytes, std::si
     return finish_without_line_feed(words, special, available, whole, masks);
 }
 
-__attribute__((target("avx512bw"))) std::size_t scan_avx512(const char* bytes, std::size_t available, bool whole,
+__attribute__((target("avx512bw,bmi,bmi2"))) std::size_t scan_avx512(const char* bytes, std::size_t available, bool whole,
                                                           line_masks& masks)
 {
     line_bits words = {};
@@ -436,7 +443,7 @@ __attribute__((target("avx512bw"))) std::size_t scan_avx512(const char* bytes, s
 // above) against a known layout: its length when it is a line of at most
 // 256 bytes whose words start at `starts` and has no special byte at
 // `places`, with its words in `words`; else no_line.
-__attribute__((target("avx2"))) std::size_t check_row_avx2(const char* bytes, std::size_t available,
+__attribute__((target("avx2,bmi,bmi2"))) std::size_t check_row_avx2(const char* bytes, std::size_t available,
                                                            const line_bits& starts, const line_bits& places,
                                                            line_bits& words)
 {
@@ -451,7 +458,7 @@ __attribute__((target("avx2"))) std::size_t check_row_avx2(const char* bytes, st
     return no_line;
 }
 
-__attribute__((target("avx512bw"))) std::size_t check_row_avx512(const char* bytes, std::size_t available,
+__attribute__((target("avx512bw,bmi,bmi2"))) std::size_t check_row_avx512(const char* bytes, std::size_t available,
                                                                  const line_bits& starts, const line_bits& places,
                                                                  line_bits& words)
 {
@@ -484,14 +491,14 @@ bool processor_has(line_scan scan)
     case line_scan::avx2:
 #if defined(TILTPAIR_HAS_WIDE_SCANS)
         __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2");
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
 #else
         return false;
 #endif
     case line_scan::avx512:
 #if defined(TILTPAIR_HAS_WIDE_SCANS)
         __builtin_cpu_init();
-        return __builtin_cpu_supports("avx512bw");
+        return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
 #else
         return false;
 #endif
