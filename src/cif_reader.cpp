@@ -400,17 +400,15 @@ __attribute__((target("avx2,bmi,bmi2"), always_inline)) inline block_bits classi
 __attribute__((target("avx512bw,bmi,bmi2"), always_inline)) inline block_bits classify_avx512(const char* bytes)
 {
     const __m512i b = _mm512_loadu_si512(bytes);
-    block_bits bits = {_mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8(' ')) |
-                           _mm512_cmpeq_epi8_mask(_mm512_or_si512(b, _mm512_set1_epi8(4)), _mm512_set1_epi8('\r')),
-                       _mm512_cmpeq_epi8_mask(_mm512_or_si512(b, _mm512_set1_epi8(1)), _mm512_set1_epi8('#')) |
-                           _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8('\'')) |
-                           _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8('_')),
-                       _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8('\n'))};
-    return bits;
+    return {_mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8(' ')) |
+                _mm512_cmpeq_epi8_mask(_mm512_or_si512(b, _mm512_set1_epi8(4)), _mm512_set1_epi8('\r')),
+            _mm512_cmpeq_epi8_mask(_mm512_or_si512(b, _mm512_set1_epi8(1)), _mm512_set1_epi8('#')) |
+                _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8('\'')) | _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8('_')),
+            _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8('\n'))};
 }
 
-__attribute__((target("avx2,bmi,bmi2"))) std::size_t scan_avx2(const char* bytes, std::size_t available, bool whole,
-                                                      line_masks& masks)
+__attribute__((target("avx2,bmi,bmi2"))) std::size_t scan_avx2(const char* bytes, std::size_t available,
+                                                               bool whole, line_masks& masks)
 {
     line_bits words = {};
     line_bits special = {};
@@ -424,8 +422,8 @@ __attribute__((target("avx2,bmi,bmi2"))) std::size_t scan_avx2(const char* bytes
     return finish_without_line_feed(words, special, available, whole, masks);
 }
 
-__attribute__((target("avx512bw,bmi,bmi2"))) std::size_t scan_avx512(const char* bytes, std::size_t available, bool whole,
-                                                          line_masks& masks)
+__attribute__((target("avx512bw,bmi,bmi2"))) std::size_t scan_avx512(const char* bytes, std::size_t available,
+                                                                   bool whole, line_masks& masks)
 {
     line_bits words = {};
     line_bits special = {};
@@ -444,8 +442,8 @@ __attribute__((target("avx512bw,bmi,bmi2"))) std::size_t scan_avx512(const char*
 // 256 bytes whose words start at `starts` and has no special byte at
 // `places`, with its words in `words`; else no_line.
 __attribute__((target("avx2,bmi,bmi2"))) std::size_t check_row_avx2(const char* bytes, std::size_t available,
-                                                           const line_bits& starts, const line_bits& places,
-                                                           line_bits& words)
+                                                                    const line_bits& starts, const line_bits& places,
+                                                                    line_bits& words)
 {
     std::uint64_t before = 0;
     for (std::size_t block = 0; block < blocks_to_scan(available); ++block) {
@@ -458,9 +456,10 @@ __attribute__((target("avx2,bmi,bmi2"))) std::size_t check_row_avx2(const char* 
     return no_line;
 }
 
-__attribute__((target("avx512bw,bmi,bmi2"))) std::size_t check_row_avx512(const char* bytes, std::size_t available,
-                                                                 const line_bits& starts, const line_bits& places,
-                                                                 line_bits& words)
+__attribute__((target("avx512bw,bmi,bmi2"))) std::size_t check_row_avx512(const char* bytes,
+                                                                          std::size_t available,
+                                                                          const line_bits& starts,
+                                                                          const line_bits& places, line_bits& words)
 {
     std::uint64_t before = 0;
     for (std::size_t block = 0; block < blocks_to_scan(available); ++block) {
