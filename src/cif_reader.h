@@ -82,12 +82,16 @@ public:
     {
         if (!row_is_line_)
             return values_[index];
-        const int start = layout_[index];
-        if (start < 0)
+        if (layout_[index] < 0)
             return {};  // an item the loop lacks
-        // The layout's places lie within the line, as its word ends do.
-        const auto first = static_cast<std::size_t>(start);
-        return {std::string_view(line_.data() + first, word_end(row_masks_.words, first) - first), true, true};
+        return {word_of_line(index), true, true};
+    }
+
+    // Only the text of that value (empty for an item the category lacks),
+    // for a caller to whom ?, . and no value are all alike.
+    std::string_view text(std::size_t index) const
+    {
+        return row_is_line_ ? word_of_line(index) : values_[index].text;
     }
 
     const read_failure* failure() const;
@@ -116,6 +120,18 @@ private:
         return true;
     }
     void fail_at_line(const std::string& what);
+
+    // The word of items[index] in a row read as one line; empty for an item
+    // the loop lacks. The layout's places lie within the line, as its word
+    // ends do.
+    std::string_view word_of_line(std::size_t index) const
+    {
+        const int start = layout_[index];
+        if (start < 0)
+            return {};
+        const auto first = static_cast<std::size_t>(start);
+        return {line_.data() + first, word_end(row_masks_.words, first) - first};
+    }
 
     // The end of the word that covers byte `from` of a line: the first
     // byte after it that is no word's.

@@ -130,16 +130,16 @@ bool cif_atom_sites::next(structure_record& record)
         return false;
     record.cif_row = this;
     // The atom name first: most rows are of no backbone atom, and nothing
-    // else of them is read.
-    const cif_value name = either(rows_, auth_atom_id, label_atom_id);
-    record.atom = name.is_null() ? backbone_atom::none : backbone_atom_named(name.text);
+    // else of them is read. Neither ? nor . nor no value at all names a
+    // backbone atom or an ATOM group, so their texts are taken as they are.
+    record.atom = backbone_atom_named(rows_.text(rows_.has(auth_atom_id) ? auth_atom_id : label_atom_id));
     if (record.atom == backbone_atom::none)
         return true;
-    const cif_value group = rows_.value(group_pdb);
+    const std::string_view group = rows_.text(group_pdb);
     // HETATM rows of a residue of the polymer are modified residues.
-    record.is_atom = !rows_.has(group_pdb) || is_atom_group(group.text) ||
-                     (group.text == "HETATM" && is_sequence_number(rows_.value(label_seq_id)));
-    record.chain = either(rows_, auth_asym_id, label_asym_id).text;
+    record.is_atom = !rows_.has(group_pdb) || is_atom_group(group) ||
+                     (group == "HETATM" && is_sequence_number(rows_.value(label_seq_id)));
+    record.chain = rows_.text(rows_.has(auth_asym_id) ? auth_asym_id : label_asym_id);
     return true;
 }
 
