@@ -39,15 +39,6 @@ bool starts_with_any_case(std::string_view text, std::string_view lower_prefix)
     return true;
 }
 
-cif_category_reader::cif_category_reader(line_reader& lines, std::string_view category,
-                                         std::vector<std::string> items)
-    : lines_(lines), category_(lower_case(category) + "."), values_(items.size()), kept_(items.size()),
-      layout_(items.size(), -1)
-{
-    for (const std::string& item : items)
-        items_.push_back(lower_case(item));
-}
-
 void cif_category_reader::begin_with(std::string_view line)
 {
     line_ = without_carriage_return(line);
@@ -474,7 +465,6 @@ __attribute__((target("avx512bw,bmi,bmi2"))) std::size_t check_row_avx512(const 
 #endif
 
 using line_scanner = std::size_t (*)(const char*, std::size_t, bool, line_masks&);
-using row_checker = std::size_t (*)(const char*, std::size_t, const line_bits&, const line_bits&, line_bits&);
 
 bool processor_has(line_scan scan)
 {
@@ -584,6 +574,15 @@ bool choose_line_scan(line_scan scan)
     return true;
 }
 
+cif_category_reader::cif_category_reader(line_reader& lines, std::string_view category,
+                                         std::vector<std::string> items)
+    : lines_(lines), category_(lower_case(category) + "."), values_(items.size()), kept_(items.size()),
+      layout_(items.size(), -1), check_row_(check_row)
+{
+    for (const std::string& item : items)
+        items_.push_back(lower_case(item));
+}
+
 // Where each wanted value starts in a line of the word starts given, one
 // word a column, no more, no fewer; false when the line has another number
 // of words.
@@ -631,32 +630,12 @@ bool cif_category_reader::next_line_with_masks()
     return true;
 }
 
-// The most common line of all: a row of plain values in the layout of the
-// last row, checked in one go; false, with nothing taken, for any other.
-bool cif_category_reader::read_row_in_layout()
-{
-    if (!has_layout_ || check_row == nullptr || has_pending_ || (have_line_ && at_ < line_.size()) || lines_over_)
-        return false;
-    const std::string_view unread = lines_.unread();
-    if (unread.empty() || unread[0] == ';')
-        return false;
-    const std::size_t length =
-        check_row(unread.data(), unread.size(), layout_starts_, layout_special_places_, row_masks_.words);
-    if (length == no_line)
-        return false;
-    lines_.take_line(length);
-    line_ = without_carriage_return(unread.substr(0, length));
-    have_line_ = true;
-    row_is_line_ = true;
-    at_ = line_.size();
-    return true;
-}
-
 // The common case, read without tokens: a row that is one whole line of
 // bare values, none of which begins with a quote, '#' or '_' or could be a
 // keyword. False, with nothing taken, for any other line.
 bool cif_category_reader::read_row_of_one_line()
 {
+    layout_ready_ = false;
     if (has_pending_ || (have_line_ && at_ < line_.size()) || lines_over_)
         return false;
     if (!next_line_with_masks())
@@ -678,6 +657,7 @@ bool cif_category_reader::read_row_of_one_line()
     }
     row_is_line_ = true;
     at_ = line_.size();
+    layout_ready_ = check_row_ != nullptr;
     return true;
 }
 
@@ -730,6 +710,7 @@ bool cif_category_reader::read_pairs(token tag)
 
 bool cif_category_reader::read_row_by_tokens()
 {
+    layout_ready_ = false;
     if (finished_ || failure() != nullptr)
         return false;
     if (in_our_loop_) {

@@ -50,6 +50,13 @@ struct line_masks {
     line_bits special;
 };
 
+// Checks the line at the start of `bytes`, of which `available` hold data,
+// against the places of the row before (word starts `starts`, and `places`,
+// where no quote, '#' or '_' may be): its length, with its words in
+// `words`, when it is such a row; else ~0.
+using row_checker = std::size_t (*)(const char* bytes, std::size_t available, const line_bits& starts,
+                                    const line_bits& places, line_bits& words);
+
 class cif_category_reader {
 public:
     // Reads the rows of `category` (as "_atom_site", any letter case) from
@@ -68,7 +75,9 @@ public:
     {
         // The common case first: the next line of the category's loop holds
         // a row of plain values in the places of the last such row.
-        if (in_our_loop_ && (read_row_in_layout() || read_row_of_one_line()))
+        if (layout_ready_ && read_row_in_layout())
+            return true;
+        if (in_our_loop_ && read_row_of_one_line())
             return true;
         return read_row_by_tokens();
     }
@@ -147,7 +156,23 @@ private:
     bool read_row_by_tokens();
     bool read_loop();
     bool read_loop_row();
-    bool read_row_in_layout();
+    // The most common line of all, once the row before was read as one line
+    // of plain values: a row in that row's places, checked in one go; false,
+    // with nothing taken, for any other line.
+    bool read_row_in_layout()
+    {
+        const std::string_view unread = lines_.unread();
+        if (unread.empty() || unread[0] == ';')
+            return false;
+        const std::size_t length =
+            check_row_(unread.data(), unread.size(), layout_starts_, layout_special_places_, row_masks_.words);
+        if (length == ~std::size_t{0})
+            return false;
+        lines_.take_line(length);
+        line_ = without_carriage_return(unread.substr(0, length));
+        at_ = line_.size();
+        return true;
+    }
     bool read_row_of_one_line();
     bool next_line_with_masks();
     bool find_layout(const line_bits& starts);
@@ -190,4 +215,8 @@ private:
     line_bits layout_starts_ = {};
     line_bits layout_special_places_ = {};  // where a special byte would make a line more than plain values
     bool has_layout_ = false;  // layout_ holds the places of a row that was read
+    // The last row was read as one line in those places, with nothing of
+    // the line left, and the scan chosen has a row check.
+    bool layout_ready_ = false;
+    row_checker check_row_;
 };
