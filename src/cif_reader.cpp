@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
-#include <optional>
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
@@ -254,16 +252,23 @@ std::uint64_t first_bits(std::size_t length)
 // the `available` bytes, four at most.
 std::size_t blocks_to_scan(std::size_t available) { return std::min<std::size_t>(4, (available + 63) / 64); }
 
-// What the vector scans do with the bits of block `block`, its blanks,
-// special bytes and line feeds: keeps them, and once the block holds the
-// line feed, finishes the scan with the line's length; else no_line.
-[[gnu::always_inline]] inline std::size_t take_block(std::size_t block, std::uint64_t blanks, std::uint64_t marks,
-                                                     std::uint64_t feeds, std::size_t available, line_bits& words,
-                                                     line_bits& special, line_masks& masks)
+// The blanks, special bytes and line feeds of a 64-byte block, one bit a
+// byte.
+struct block_bits {
+    std::uint64_t blanks;
+    std::uint64_t marks;
+    std::uint64_t feeds;
+};
+
+// What the vector scans do with the bits of block `block`: keep them, and
+// once the block holds the line feed, finish the scan with the line's
+// length; else no_line.
+[[gnu::always_inline]] inline std::size_t take_block(std::size_t block, block_bits bits, std::size_t available,
+                                                     line_bits& words, line_bits& special, line_masks& masks)
 {
-    words[block] = ~blanks;
-    special[block] = marks;
-    feeds &= first_bits(available - block * 64);
+    words[block] = ~bits.blanks;
+    special[block] = bits.marks;
+    const std::uint64_t feeds = bits.feeds & first_bits(available - block * 64);
     if (feeds == 0)
         return no_line;
     return finish_scan(words, special, block * 64 + static_cast<std::size_t>(__builtin_ctzll(feeds)), masks);
@@ -273,21 +278,19 @@ std::size_t blocks_to_scan(std::size_t available) { return std::min<std::size_t>
 // after which the line goes on.
 constexpr std::size_t next_block = no_line - 1;
 
-// What those checks do with the bits of block `block` of a line, its
-// blanks, special bytes and line feeds: the line's length once the block
-// holds its line feed; no_line as soon as the line's word starts differ
-// from `starts` or a byte of `places` is special; else next_block. The
-// line's words go to `words`.
-[[gnu::always_inline]] inline std::size_t check_block(std::size_t block, std::uint64_t blanks, std::uint64_t marks,
-                                                      std::uint64_t feeds, std::size_t available,
+// What those checks do with the bits of block `block` of a line: the
+// line's length once the block holds its line feed; no_line as soon as the
+// line's word starts differ from `starts` or a byte of `places` is special;
+// else next_block. The line's words go to `words`.
+[[gnu::always_inline]] inline std::size_t check_block(std::size_t block, block_bits bits, std::size_t available,
                                                       const line_bits& starts, const line_bits& places,
                                                       std::uint64_t& before, line_bits& words)
 {
-    feeds &= first_bits(available - block * 64);
+    const std::uint64_t feeds = bits.feeds & first_bits(available - block * 64);
     const std::uint64_t kept = (feeds & (0 - feeds)) - 1;  // the bytes before the first line feed
-    const std::uint64_t line_words = ~blanks & kept;
+    const std::uint64_t line_words = ~bits.blanks & kept;
     const std::uint64_t line_starts = line_words & ~((line_words << 1) | before);
-    if (line_starts != starts[block] || (marks & kept & places[block]) != 0)
+    if (line_starts != starts[block] || (bits.marks & kept & places[block]) != 0)
         return no_line;
     words[block] = line_words;
     before = line_words >> 63;
@@ -301,11 +304,49 @@ constexpr std::size_t next_block = no_line - 1;
     return block * 64 + static_cast<std::size_t>(__builtin_ctzll(feeds));
 }
 
-// Each of these scans the line that begins at `bytes`, of which the first
+// A block classifier: the bits of the 64 bytes at its argument.
+using block_classifier = block_bits (*)(const char*);
+
+// Each scan below scans the line that begins at `bytes`, of which the first
 // `available` hold data (the line reader leaves readable bytes past them,
 // enough for whole 64-byte blocks): its length when a line feed ends it
 // within 256 bytes, else, with `whole`, all `available` bytes (at most 256),
-// else no_line. The masks are those of the line's bytes.
+// else no_line. The masks are those of the line's bytes. The vector scans
+// are this one with their own classifier, which the compiler builds into
+// each of them (its instructions are those of the scan's processor).
+template <block_classifier classify>
+[[gnu::always_inline]] inline std::size_t scan_blocks(const char* bytes, std::size_t available, bool whole,
+                                                      line_masks& masks)
+{
+    line_bits words = {};
+    line_bits special = {};
+    for (std::size_t block = 0; block < blocks_to_scan(available); ++block)
+        if (const std::size_t length =
+                take_block(block, classify(bytes + block * 64), available, words, special, masks);
+            length != no_line)
+            return length;
+    return finish_without_line_feed(words, special, available, whole, masks);
+}
+
+// Each row check below checks the line that begins at `bytes` (as the scans
+// do) against a known layout: its length when it is a line of at most 256
+// bytes whose words start at `starts` and has no special byte at `places`,
+// with its words in `words`; else no_line.
+template <block_classifier classify>
+[[gnu::always_inline]] inline std::size_t check_blocks(const char* bytes, std::size_t available,
+                                                       const line_bits& starts, const line_bits& places,
+                                                       line_bits& words)
+{
+    std::uint64_t before = 0;
+    for (std::size_t block = 0; block < blocks_to_scan(available); ++block)
+        if (const std::size_t result =
+                check_block(block, classify(bytes + block * 64), available, starts, places, before, words);
+            result != next_block)
+            return result;
+    return no_line;
+}
+
+// The scan byte by byte, which the others are tested against.
 std::size_t scan_bytes(const char* bytes, std::size_t available, bool whole, line_masks& masks)
 {
     line_bits words = {};
@@ -323,34 +364,30 @@ std::size_t scan_bytes(const char* bytes, std::size_t available, bool whole, lin
 }
 
 #if defined(__SSE2__)
+inline block_bits classify_sse2(const char* bytes)
+{
+    block_bits bits = {0, 0, 0};
+    for (int chunk = 0; chunk < 4; ++chunk) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + chunk * 16));
+        // Tab and carriage return differ in one bit only.
+        const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8(' ')),
+                                           _mm_cmpeq_epi8(_mm_or_si128(b, _mm_set1_epi8(4)), _mm_set1_epi8('\r')));
+        // '"' and '#' differ in their lowest bit only.
+        const __m128i mark = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(b, _mm_set1_epi8(1)), _mm_set1_epi8('#')),
+                         _mm_cmpeq_epi8(b, _mm_set1_epi8('\''))),
+            _mm_cmpeq_epi8(b, _mm_set1_epi8('_')));
+        const __m128i feed = _mm_cmpeq_epi8(b, _mm_set1_epi8('\n'));
+        bits.blanks |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(blank))} << (chunk * 16);
+        bits.marks |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(mark))} << (chunk * 16);
+        bits.feeds |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(feed))} << (chunk * 16);
+    }
+    return bits;
+}
+
 std::size_t scan_sse2(const char* bytes, std::size_t available, bool whole, line_masks& masks)
 {
-    line_bits words = {};
-    line_bits special = {};
-    for (std::size_t block = 0; block < blocks_to_scan(available); ++block) {
-        std::uint64_t blanks = 0;
-        std::uint64_t marks = 0;
-        std::uint64_t feeds = 0;
-        for (int chunk = 0; chunk < 4; ++chunk) {
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + block * 64 + chunk * 16));
-            // Tab and carriage return differ in one bit only.
-            const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8(' ')),
-                                               _mm_cmpeq_epi8(_mm_or_si128(b, _mm_set1_epi8(4)), _mm_set1_epi8('\r')));
-            // '"' and '#' differ in their lowest bit only.
-            const __m128i mark = _mm_or_si128(
-                _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(b, _mm_set1_epi8(1)), _mm_set1_epi8('#')),
-                             _mm_cmpeq_epi8(b, _mm_set1_epi8('\''))),
-                _mm_cmpeq_epi8(b, _mm_set1_epi8('_')));
-            const __m128i feed = _mm_cmpeq_epi8(b, _mm_set1_epi8('\n'));
-            blanks |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(blank))} << (chunk * 16);
-            marks |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(mark))} << (chunk * 16);
-            feeds |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(feed))} << (chunk * 16);
-        }
-        if (const std::size_t length = take_block(block, blanks, marks, feeds, available, words, special, masks);
-            length != no_line)
-            return length;
-    }
-    return finish_without_line_feed(words, special, available, whole, masks);
+    return scan_blocks<classify_sse2>(bytes, available, whole, masks);
 }
 #endif
 
@@ -359,16 +396,12 @@ std::size_t scan_sse2(const char* bytes, std::size_t available, bool whole, line
 // The wide scans take the bit instructions of BMI1 and BMI2 too, which every
 // processor with AVX2 has: with them a block's bits are worked on in general
 // registers (AVX-512 alone leaves them in mask registers, and each step then
-// moves them back and forth, a few cycles a move).
+// moves them back and forth, a few cycles a move). Their classifiers are not
+// forced inline: a function of no target cannot take in one of a target,
+// and scan_blocks and check_blocks are such functions until they are built
+// into the scans below, which then take in the classifier.
 
-// The blanks, special bytes and line feeds of the 64 bytes at `bytes`.
-struct block_bits {
-    std::uint64_t blanks;
-    std::uint64_t marks;
-    std::uint64_t feeds;
-};
-
-__attribute__((target("avx2,bmi,bmi2"), always_inline)) inline block_bits classify_avx2(const char* bytes)
+__attribute__((target("avx2,bmi,bmi2"))) inline block_bits classify_avx2(const char* bytes)
 {
     block_bits bits = {0, 0, 0};
     for (int half = 0; half < 2; ++half) {
@@ -388,7 +421,7 @@ __attribute__((target("avx2,bmi,bmi2"), always_inline)) inline block_bits classi
     return bits;
 }
 
-__attribute__((target("avx512bw,bmi,bmi2"), always_inline)) inline block_bits classify_avx512(const char* bytes)
+__attribute__((target("avx512bw,bmi,bmi2"))) inline block_bits classify_avx512(const char* bytes)
 {
     const __m512i b = _mm512_loadu_si512(bytes);
     return {_mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8(' ')) |
@@ -401,50 +434,20 @@ __attribute__((target("avx512bw,bmi,bmi2"), always_inline)) inline block_bits cl
 __attribute__((target("avx2,bmi,bmi2"))) std::size_t scan_avx2(const char* bytes, std::size_t available,
                                                                bool whole, line_masks& masks)
 {
-    line_bits words = {};
-    line_bits special = {};
-    for (std::size_t block = 0; block < blocks_to_scan(available); ++block) {
-        const block_bits bits = classify_avx2(bytes + block * 64);
-        if (const std::size_t length =
-                take_block(block, bits.blanks, bits.marks, bits.feeds, available, words, special, masks);
-            length != no_line)
-            return length;
-    }
-    return finish_without_line_feed(words, special, available, whole, masks);
+    return scan_blocks<classify_avx2>(bytes, available, whole, masks);
 }
 
 __attribute__((target("avx512bw,bmi,bmi2"))) std::size_t scan_avx512(const char* bytes, std::size_t available,
                                                                    bool whole, line_masks& masks)
 {
-    line_bits words = {};
-    line_bits special = {};
-    for (std::size_t block = 0; block < blocks_to_scan(available); ++block) {
-        const block_bits bits = classify_avx512(bytes + block * 64);
-        if (const std::size_t length =
-                take_block(block, bits.blanks, bits.marks, bits.feeds, available, words, special, masks);
-            length != no_line)
-            return length;
-    }
-    return finish_without_line_feed(words, special, available, whole, masks);
+    return scan_blocks<classify_avx512>(bytes, available, whole, masks);
 }
 
-// Each of these checks the line that begins at `bytes` (as the scans
-// above) against a known layout: its length when it is a line of at most
-// 256 bytes whose words start at `starts` and has no special byte at
-// `places`, with its words in `words`; else no_line.
 __attribute__((target("avx2,bmi,bmi2"))) std::size_t check_row_avx2(const char* bytes, std::size_t available,
                                                                     const line_bits& starts, const line_bits& places,
                                                                     line_bits& words)
 {
-    std::uint64_t before = 0;
-    for (std::size_t block = 0; block < blocks_to_scan(available); ++block) {
-        const block_bits bits = classify_avx2(bytes + block * 64);
-        if (const std::size_t result = check_block(block, bits.blanks, bits.marks, bits.feeds, available, starts,
-                                                   places, before, words);
-            result != next_block)
-            return result;
-    }
-    return no_line;
+    return check_blocks<classify_avx2>(bytes, available, starts, places, words);
 }
 
 __attribute__((target("avx512bw,bmi,bmi2"))) std::size_t check_row_avx512(const char* bytes,
@@ -452,15 +455,7 @@ __attribute__((target("avx512bw,bmi,bmi2"))) std::size_t check_row_avx512(const 
                                                                           const line_bits& starts,
                                                                           const line_bits& places, line_bits& words)
 {
-    std::uint64_t before = 0;
-    for (std::size_t block = 0; block < blocks_to_scan(available); ++block) {
-        const block_bits bits = classify_avx512(bytes + block * 64);
-        if (const std::size_t result = check_block(block, bits.blanks, bits.marks, bits.feeds, available, starts,
-                                                   places, before, words);
-            result != next_block)
-            return result;
-    }
-    return no_line;
+    return check_blocks<classify_avx512>(bytes, available, starts, places, words);
 }
 #endif
 
