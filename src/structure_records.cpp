@@ -118,10 +118,11 @@ bool begins_mmcif(std::string_view line)
 
 cif_atom_sites::cif_atom_sites(line_reader& lines) : rows_(lines, "_atom_site", atom_site_items()) {}
 
-// "X, else Y": Y only where the category has no X; a ? or . in X stays.
-static cif_value either(const cif_category_reader& rows, std::size_t x, std::size_t y)
+// "X, else Y": the item Y only where the category has no X; a ? or . in X
+// stays.
+static std::size_t either(const cif_category_reader& rows, std::size_t x, std::size_t y)
 {
-    return rows.has(x) ? rows.value(x) : rows.value(y);
+    return rows.has(x) ? x : y;
 }
 
 bool cif_atom_sites::next(structure_record& record)
@@ -132,20 +133,20 @@ bool cif_atom_sites::next(structure_record& record)
     // The atom name first: most rows are of no backbone atom, and nothing
     // else of them is read. Neither ? nor . nor no value at all names a
     // backbone atom or an ATOM group, so their texts are taken as they are.
-    record.atom = backbone_atom_named(rows_.text(rows_.has(auth_atom_id) ? auth_atom_id : label_atom_id));
+    record.atom = backbone_atom_named(rows_.text(either(rows_, auth_atom_id, label_atom_id)));
     if (record.atom == backbone_atom::none)
         return true;
     const std::string_view group = rows_.text(group_pdb);
     // HETATM rows of a residue of the polymer are modified residues.
     record.is_atom = !rows_.has(group_pdb) || is_atom_group(group) ||
                      (group == "HETATM" && is_sequence_number(rows_.value(label_seq_id)));
-    record.chain = rows_.text(rows_.has(auth_asym_id) ? auth_asym_id : label_asym_id);
+    record.chain = rows_.text(either(rows_, auth_asym_id, label_asym_id));
     return true;
 }
 
 std::string_view cif_atom_sites::label() const
 {
-    const cif_value number = either(rows_, auth_seq_id, label_seq_id);
+    const cif_value number = rows_.value(either(rows_, auth_seq_id, label_seq_id));
     if (number.is_null())
         return {};
     const cif_value insertion = rows_.value(ins_code);
