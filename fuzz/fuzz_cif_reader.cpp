@@ -47,7 +47,7 @@ void compare_scans(const memory_file& file)
         if (other && other != by_bytes)
             std::abort();
     }
-    choose_line_scan(line_scan::avx512) || choose_line_scan(line_scan::avx2) || choose_line_scan(line_scan::sse2);
+    choose_line_scan(widest_line_scan());
 }
 
 } // namespace

@@ -508,15 +508,7 @@ line_scanner scanner_of(line_scan scan)
     }
 }
 
-line_scan widest_scan()
-{
-    for (const line_scan scan : {line_scan::avx512, line_scan::avx2, line_scan::sse2})
-        if (processor_has(scan))
-            return scan;
-    return line_scan::bytes;
-}
-
-line_scanner scan_line = scanner_of(widest_scan());
+line_scanner scan_line = scanner_of(widest_line_scan());
 
 // The check of a row in a known layout that goes with a scan; null where
 // the scan has none (then such rows are scanned as any other).
@@ -534,7 +526,7 @@ row_checker checker_of(line_scan scan)
     }
 }
 
-row_checker check_row = checker_of(widest_scan());
+row_checker check_row = checker_of(widest_line_scan());
 
 // The bytes where a special byte makes a word more than a bare value: its
 // first byte, and the fifth and seventh, where keywords (data_, loop_,
@@ -559,6 +551,14 @@ bool same_bits(const line_bits& a, const line_bits& b)
 }
 
 } // namespace
+
+line_scan widest_line_scan()
+{
+    for (const line_scan scan : {line_scan::avx512, line_scan::avx2, line_scan::sse2})
+        if (processor_has(scan))
+            return scan;
+    return line_scan::bytes;
+}
 
 bool choose_line_scan(line_scan scan)
 {

@@ -35,6 +35,8 @@ enum class line_scan { bytes, sse2, avx2, avx512 };
 // Chooses the scan for every reader; false, with nothing changed, when the
 // processor (or the build) lacks it.
 bool choose_line_scan(line_scan scan);
+// The widest scan the processor has: the one chosen at start.
+line_scan widest_line_scan();
 
 // The bytes of a line's words as a bit mask, one bit a byte, for lines of
 // at most 256 bytes.

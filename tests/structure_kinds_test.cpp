@@ -230,8 +230,7 @@ TEST(CifReader, TokenShapes)
             EXPECT_EQ(rows_of(c.document), c.expected);
         }
     }
-    EXPECT_TRUE(choose_line_scan(line_scan::avx512) || choose_line_scan(line_scan::avx2) ||
-                choose_line_scan(line_scan::sse2) || choose_line_scan(line_scan::bytes));
+    EXPECT_TRUE(choose_line_scan(widest_line_scan()));
 }
 
 // mmCIF rows as records: "X, else Y", ? and . never replaced, HETATM rows
