@@ -1,5 +1,7 @@
 #include "byte_source.h"
 
+#include "file_window.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
@@ -8,6 +10,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -15,20 +18,23 @@
 #include <utility>
 #include <zlib.h>
 
-std::size_t byte_source::read_more(std::vector<char>& buffer, std::size_t& begin, std::size_t& end,
-                                   std::size_t padding)
+std::size_t byte_source::read_more(read_window& window, std::size_t padding)
 {
-    const std::size_t unread = end - begin;
-    if (begin > 0) {
-        std::memmove(buffer.data(), buffer.data() + begin, unread);
-        begin = 0;
-        end = unread;
+    std::vector<char>& buffer = window.buffer;
+    const std::size_t unread = window.end - window.begin;
+    if (window.data == buffer.data() && buffer.size() > unread + padding) {
+        std::memmove(buffer.data(), window.data + window.begin, unread);
+    } else {
+        // The unread bytes fill the buffer, or lie elsewhere: a buffer twice their size.
+        std::vector<char> larger(std::max<std::size_t>(unread * 2, 4096) + padding);
+        std::memcpy(larger.data(), window.data + window.begin, unread);
+        buffer = std::move(larger);
     }
-    const std::size_t room = buffer.size() - padding;
-    if (end == room)
-        buffer.resize(room * 2 + padding);
-    const std::size_t got = read(buffer.data() + end, buffer.size() - padding - end);
-    end += got;
+    window.data = buffer.data();
+    window.begin = 0;
+    window.end = unread;
+    const std::size_t got = read(buffer.data() + unread, buffer.size() - padding - unread);
+    window.end += got;
     return got;
 }
 
@@ -73,186 +79,182 @@ private:
     descriptor_source file_;
 };
 
-// A large regular file, read ahead on a second thread into a few blocks
-// that go round: the reading thread fills the free ones, the lines are read
-// out of the filled ones in turn.
-class read_ahead_source : public byte_source {
+// A large regular file, read through windows of it mapped into memory, so
+// that its bytes are worked on where the system's file cache holds them,
+// never copied. A second thread maps the windows ahead, reading in their
+// pages, and unmaps those done with. Each window starts `stride` bytes after
+// the one before and reaches `overlap` bytes into the next, so that the
+// unread end of the lines handed out of one window, which the line reader
+// keeps shorter than that, lies whole in the next. The end of the file that
+// no whole window covers is read as it comes.
+class mapped_source : public byte_source {
 public:
-    static constexpr std::size_t block_size = std::size_t{1} << 20;
-    // Before each block's bytes: room for the unread end of the block
-    // before, so that a line across the two needs no other copying.
-    static constexpr std::size_t room_before = std::size_t{64} << 10;
-    static constexpr std::size_t padding_after = 64;
-    static constexpr int blocks = 3;
+    static constexpr std::size_t stride = mapped_window_stride;
+    static constexpr std::size_t window_size = mapped_window_size;
+    static constexpr std::size_t overlap = window_size - stride;
+    // The end of each window, never handed out but readable past the bytes that are.
+    static constexpr std::size_t largest_padding = std::size_t{64} << 10;
+    static constexpr std::size_t windows_ahead = 2;
 
-    read_ahead_source(std::string prefix, int fd) : prefix_(std::move(prefix)), fd_(fd)
+    mapped_source(int fd, std::size_t size)
+        : fd_(fd), windows_((size - overlap) / stride), size_(size), mapper_([this] { map_windows(); })
     {
-        for (int i = 0; i < blocks; ++i)
-            free_.emplace_back(room_before + block_size + padding_after);
-        reader_ = std::thread([this] { fill_blocks(); });
     }
-    ~read_ahead_source() override
+    ~mapped_source() override
     {
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             stopping_ = true;
         }
         changed_.notify_all();
-        reader_.join();
+        mapper_.join();
     }
-    read_ahead_source(const read_ahead_source&) = delete;
-    read_ahead_source& operator=(const read_ahead_source&) = delete;
+    mapped_source(const mapped_source&) = delete;
+    mapped_source& operator=(const mapped_source&) = delete;
 
     std::size_t read(char* into, std::size_t size) override;
-    std::size_t read_more(std::vector<char>& buffer, std::size_t& begin, std::size_t& end,
-                          std::size_t padding) override;
+    std::size_t read_more(read_window& window, std::size_t padding) override;
 
 private:
-    struct filled_block {
-        std::vector<char> bytes;
-        std::size_t size = 0;  // bytes read, from room_before on
-    };
+    void map_windows();
+    bool take_window(file_window& next);
+    void give_back(file_window&& done);
+    bool check_current();
 
-    void fill_blocks();
-    bool take_block(filled_block& block);
-    void give_back(std::vector<char>&& bytes);
-
-    std::string prefix_;  // bytes read off the file before, which come first
     int fd_;
+    std::size_t windows_;     // the number of whole windows in the file
+    std::size_t size_;        // the size of the file when it was opened
+    std::size_t offset_ = 0;  // in the file: the first byte not yet handed out
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::vector<std::vector<char>> free_;
-    std::deque<filled_block> filled_;
-    bool reading_over_ = false;              // the file is read to its end or to a failure
-    std::optional<std::string> read_error_;  // why the reading failed
+    std::deque<file_window> ready_;
+    std::vector<file_window> done_;
+    std::size_t mapped_ = 0;     // the number of windows mapped so far
+    bool mapping_over_ = false;  // every window is mapped, or one could not be
     bool stopping_ = false;
-    filled_block current_;  // what read() copies out of
-    std::size_t taken_ = 0;
-    std::thread reader_;
+    file_window current_;  // the window the line reader reads
+    std::thread mapper_;   // last: it starts once the rest is made
 };
 
-// The reading thread: fills each free block whole, until the file ends or
-// fails, or the source goes.
-void read_ahead_source::fill_blocks()
+// The mapping thread: maps the windows in turn, a few ahead of the one
+// being read, and unmaps those given back.
+void mapped_source::map_windows()
 {
-    descriptor_source file(fd_);
     for (;;) {
-        std::vector<char> bytes;
+        std::vector<file_window> to_unmap;
+        bool map_next = false;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            changed_.wait(lock, [this] { return stopping_ || !free_.empty(); });
+            const auto may_map = [this] { return !mapping_over_ && ready_.size() < windows_ahead; };
+            changed_.wait(lock, [&] { return stopping_ || !done_.empty() || may_map(); });
             if (stopping_)
                 return;
-            bytes = std::move(free_.back());
-            free_.pop_back();
+            to_unmap.swap(done_);
+            map_next = may_map();
         }
-        char* data = bytes.data() + room_before;
-        std::size_t size = prefix_.size();
-        prefix_.copy(data, size);
-        prefix_.clear();
-        bool ended = false;
-        while (size < block_size && !ended) {
-            const std::size_t got = file.read(data + size, block_size - size);
-            ended = got == 0;
-            size += got;
-        }
+        to_unmap.clear();
+        if (!map_next)
+            continue;
+        file_window next(fd_, mapped_ * stride, window_size);
         {
             const std::lock_guard<std::mutex> lock(mutex_);
-            if (size > 0)
-                filled_.push_back({std::move(bytes), size});
-            if (ended) {
-                reading_over_ = true;
-                if (const read_failure* failure = file.failure())
-                    read_error_ = failure->reason;
-            }
+            // A window that cannot be mapped: the rest is read as it comes.
+            mapping_over_ = !next.is_mapped() || ++mapped_ == windows_;
+            if (next.is_mapped())
+                ready_.push_back(std::move(next));
         }
         changed_.notify_all();
-        if (ended)
-            return;
     }
 }
 
-// The next filled block, waiting for it; false at the end of the file or
-// at a failure, which this source then reports.
-bool read_ahead_source::take_block(filled_block& block)
+// The next window mapped, waiting for it; false when there are no more.
+bool mapped_source::take_window(file_window& next)
 {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return !filled_.empty() || reading_over_; });
-    if (filled_.empty()) {
-        if (read_error_ && failure() == nullptr)
-            fail(*read_error_);
+    changed_.wait(lock, [this] { return !ready_.empty() || mapping_over_; });
+    if (ready_.empty())
         return false;
-    }
-    block = std::move(filled_.front());
-    filled_.pop_front();
+    next = std::move(ready_.front());
+    ready_.pop_front();
     return true;
 }
 
-// A block's bytes, done with, go round again; a buffer of another size
-// (the line reader's first, or one joining a long line) is dropped.
-void read_ahead_source::give_back(std::vector<char>&& bytes)
+void mapped_source::give_back(file_window&& done)
 {
-    if (bytes.size() != room_before + block_size + padding_after)
+    if (!done.is_mapped())
         return;
     {
         const std::lock_guard<std::mutex> lock(mutex_);
-        free_.push_back(std::move(bytes));
+        done_.push_back(std::move(done));
     }
     changed_.notify_all();
 }
 
-std::size_t read_ahead_source::read(char* into, std::size_t size)
+// False, and a failure, when a page of the window being read could not be:
+// its lines after that are line feeds.
+bool mapped_source::check_current()
 {
-    if (taken_ == current_.size) {
-        give_back(std::move(current_.bytes));
-        current_ = filled_block();
-        taken_ = 0;
-        if (!take_block(current_))
-            return 0;
-    }
-    const std::size_t count = std::min(size, current_.size - taken_);
-    std::memcpy(into, current_.bytes.data() + room_before + taken_, count);
-    taken_ += count;
-    return count;
+    if (!current_.faulted())
+        return true;
+    struct stat status {};
+    if (::fstat(fd_, &status) == 0 && static_cast<std::size_t>(status.st_size) < size_)
+        fail("the file got shorter while it was read");
+    else
+        fail(std::strerror(EIO));
+    return false;
 }
 
-std::size_t read_ahead_source::read_more(std::vector<char>& buffer, std::size_t& begin, std::size_t& end,
-                                         std::size_t padding)
+std::size_t mapped_source::read(char* into, std::size_t size)
 {
-    filled_block block;
-    if (!take_block(block))
+    while (failure() == nullptr) {
+        const ssize_t got = ::pread(fd_, into, size, static_cast<off_t>(offset_));
+        if (got >= 0) {
+            offset_ += static_cast<std::size_t>(got);
+            return static_cast<std::size_t>(got);
+        }
+        if (errno != EINTR)
+            fail(std::strerror(errno));
+    }
+    return 0;
+}
+
+std::size_t mapped_source::read_more(read_window& window, std::size_t padding)
+{
+    if (!check_current())
         return 0;
-    const std::size_t unread = end - begin;
-    std::vector<char> done_with;
-    if (unread <= room_before && padding <= padding_after) {
-        std::memcpy(block.bytes.data() + room_before - unread, buffer.data() + begin, unread);
-        done_with = std::exchange(buffer, std::move(block.bytes));
-        begin = room_before - unread;
-    } else {
-        // A line longer than the room before a block: joined in a buffer of its own.
-        std::vector<char> joined(unread + block.size + padding);
-        std::memcpy(joined.data(), buffer.data() + begin, unread);
-        std::memcpy(joined.data() + unread, block.bytes.data() + room_before, block.size);
-        done_with = std::exchange(buffer, std::move(joined));
-        give_back(std::move(block.bytes));
-        begin = 0;
+    const std::size_t unread_from = offset_ - (window.end - window.begin);
+    file_window next;
+    if (padding <= largest_padding && take_window(next)) {
+        const std::size_t end = next.start() + window_size - largest_padding;
+        if (next.start() <= unread_from && end > offset_) {
+            window.data = next.data();
+            window.begin = unread_from - next.start();
+            window.end = end - next.start();
+            give_back(std::exchange(current_, std::move(next)));
+            return end - std::exchange(offset_, end);
+        }
     }
-    end = begin + unread + block.size;
-    give_back(std::move(done_with));
-    return block.size;
+    // Past the last whole window, or a line longer than the overlap: read
+    // as it comes, the unread bytes copied first.
+    give_back(std::move(next));
+    const std::size_t added = byte_source::read_more(window, padding);
+    if (!check_current())
+        return 0;
+    give_back(std::move(current_));
+    return added;
 }
 
-// Files smaller than this are read as they come: a second thread would
-// cost more than it saves.
-constexpr off_t read_ahead_from = off_t{8} << 20;
-
-// The bytes of `fd`, after those of `prefix` already read off it.
+// The bytes of `fd`, after those of `prefix` already read off it. A file
+// smaller than a window is read as it comes: a second thread would cost
+// more than it saves.
 std::unique_ptr<byte_source> plain_source(std::string prefix, int fd)
 {
     struct stat status {};
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= read_ahead_from) {
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+        static_cast<std::size_t>(status.st_size) >= mapped_source::window_size &&
+        ::lseek(fd, 0, SEEK_CUR) == static_cast<off_t>(prefix.size())) {
         try {
-            return std::make_unique<read_ahead_source>(prefix, fd);
+            return std::make_unique<mapped_source>(fd, static_cast<std::size_t>(status.st_size));
         } catch (const std::system_error&) {
             // No thread to be had: the file is read as it comes.
         }

@@ -15,6 +15,16 @@ struct read_failure {
     bool is_output_file = false;  // the file is the run's result file: not read
 };
 
+// The bytes a line reader has read and not yet handed out: [begin, end) of
+// `data`, which points into `buffer` or into memory its source holds; a
+// number of bytes after `end` (the padding asked for) may be read too.
+struct read_window {
+    std::vector<char> buffer;
+    const char* data = nullptr;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
 // A stream of bytes, read front to back.
 class byte_source {
 public:
@@ -24,14 +34,13 @@ public:
     virtual std::size_t read(char* into, std::size_t size) = 0;
     const read_failure* failure() const { return failed_ ? &failure_ : nullptr; }
 
-    // Reads more bytes behind the unread bytes [begin, end) of `buffer`,
-    // whose last `padding` bytes are never filled; `buffer` may be replaced
-    // and the unread bytes moved, with `begin` and `end` following them.
-    // Returns the number of bytes read: 0 at the end of the data or at a
-    // failure. This one moves the unread bytes to the front, doubles the
+    // Reads more bytes behind the unread bytes of `window`, with `padding`
+    // readable bytes after them all; the unread bytes may move, with
+    // `begin` and `end` following them. Returns the number of bytes added:
+    // 0 at the end of the data or at a failure. This one keeps them in the
+    // window's buffer: it moves the unread bytes to the front, doubles the
     // buffer when they fill it, and reads into the room behind them.
-    virtual std::size_t read_more(std::vector<char>& buffer, std::size_t& begin, std::size_t& end,
-                                  std::size_t padding);
+    virtual std::size_t read_more(read_window& window, std::size_t padding);
 
 protected:
     void fail(std::string reason)
@@ -60,10 +69,17 @@ private:
 // data one after the other.
 std::unique_ptr<byte_source> open_decompressed(int fd);
 
-// The bytes of an open file as they are. A large regular file is read ahead
-// on a second thread, a block at a time, while the lines of the block before
-// are worked on: the copying out of the system's file cache, about half the
-// time of reading such a file, is then done beside that work. Structure
-// files are read so (open_decompressed() reads a plain file through this);
-// list and result files, whose lines take little work each, are not.
+// A regular file of at least mapped_window_size bytes is read through
+// windows of that size, each starting mapped_window_stride bytes after the
+// one before.
+inline constexpr std::size_t mapped_window_stride = std::size_t{8} << 20;
+inline constexpr std::size_t mapped_window_size = mapped_window_stride + (std::size_t{1} << 20) + (std::size_t{64} << 10);
+
+// The bytes of an open file as they are. A large regular file is read
+// where the system's file cache holds it, through parts of it mapped into
+// memory (see file_window.h), which a second thread maps and reads in ahead
+// of the lines being worked on: the copying out of the file cache, about
+// half the time of reading such a file, is not done at all. Structure files
+// are read so (open_decompressed() reads a plain file through this); list
+// and result files, whose lines take little work each, are not.
 std::unique_ptr<byte_source> open_plain(int fd);

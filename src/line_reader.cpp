@@ -56,12 +56,18 @@ std::optional<file_key> key_of(const std::string& path)
     return file_key{status.st_dev, status.st_ino};
 }
 
-line_reader::line_reader(byte_source& source) : source_(&source), buffer_(block_size + readable_past_line) {}
+line_reader::line_reader(byte_source& source) : source_(&source) { start_window(); }
 
 line_reader::line_reader(int fd)
-    : owned_source_(std::make_unique<descriptor_source>(fd)), source_(owned_source_.get()),
-      buffer_(block_size + readable_past_line)
+    : owned_source_(std::make_unique<descriptor_source>(fd)), source_(owned_source_.get())
 {
+    start_window();
+}
+
+void line_reader::start_window()
+{
+    window_.buffer.resize(block_size + readable_past_line);
+    window_.data = window_.buffer.data();
 }
 
 const read_failure* line_reader::failure() const
@@ -73,23 +79,24 @@ const read_failure* line_reader::failure() const
 // at a failure.
 bool line_reader::refill()
 {
-    if (source_->read_more(buffer_, begin_, end_, readable_past_line) == 0) {
+    if (source_->read_more(window_, readable_past_line) == 0) {
         at_end_ = true;
         return false;
     }
     return true;
 }
 
-// The next line does not end in the bytes read so far: read more blocks
-// until its line feed or the end of the file.
-bool line_reader::next_across_blocks(std::string_view& line)
+// The next line does not end in the bytes searched so far: search on, and
+// read more blocks, until its line feed, the end of the file, or a line
+// too long.
+// `searched`: the first bytes of the line, which hold no line feed.
+bool line_reader::next_across_blocks(std::string_view& line, std::size_t searched)
 {
     if (too_long_)
         return false;
-    std::size_t searched = end_ - begin_;  // bytes after begin_ known to hold no line feed
     for (;;) {
-        const char* start = buffer_.data() + begin_;
-        const std::size_t pending = end_ - begin_;
+        const char* start = window_.data + window_.begin;
+        const std::size_t pending = window_.end - window_.begin;
         const void* newline = std::memchr(start + searched, '\n', pending - searched);
         const std::size_t length = newline != nullptr
                                        ? static_cast<std::size_t>(static_cast<const char*>(newline) - start)
@@ -101,7 +108,7 @@ bool line_reader::next_across_blocks(std::string_view& line)
         }
         if (newline != nullptr) {
             line = std::string_view(start, length);
-            begin_ += length + 1;
+            window_.begin += length + 1;
             ++line_number_;
             return true;
         }
@@ -109,10 +116,10 @@ bool line_reader::next_across_blocks(std::string_view& line)
         if (at_end_ || !refill()) {
             // The last line of a file that does not end in a line feed; none
             // after a failure, which may have cut it short.
-            if (begin_ == end_ || source_->failure() != nullptr)
+            if (window_.begin == window_.end || source_->failure() != nullptr)
                 return false;
-            line = std::string_view(buffer_.data() + begin_, end_ - begin_);
-            begin_ = end_;
+            line = std::string_view(window_.data + window_.begin, window_.end - window_.begin);
+            window_.begin = window_.end;
             ++line_number_;
             return true;
         }

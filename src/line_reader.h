@@ -3,6 +3,7 @@
 
 #include "byte_source.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -68,25 +69,25 @@ public:
     bool next(std::string_view& line)
     {
         // The common case, a whole line in the buffer, stays inline.
-        const char* start = buffer_.data() + begin_;
-        const void* newline = std::memchr(start, '\n', end_ - begin_);
+        const char* start = window_.data + window_.begin;
+        const std::size_t searched = std::min(window_.end - window_.begin, max_line_length + 1);
+        const void* newline = std::memchr(start, '\n', searched);
         if (newline == nullptr)
-            return next_across_blocks(line);
+            return next_across_blocks(line, searched);
         const auto length = static_cast<std::size_t>(static_cast<const char*>(newline) - start);
         line = std::string_view(start, length);
-        begin_ += length + 1;
-        ++line_number_;
+        take_line(length);
         return true;
     }
 
     // For a reader that looks for line feeds itself: the bytes read and not
     // yet handed out, readable_past_line readable bytes after them...
-    std::string_view unread() const { return {buffer_.data() + begin_, end_ - begin_}; }
+    std::string_view unread() const { return {window_.data + window_.begin, window_.end - window_.begin}; }
     // ...of which it takes the first `length`, which a line feed follows,
     // as the next line.
     void take_line(std::size_t length)
     {
-        begin_ += length + 1;
+        window_.begin += length + 1;
         ++line_number_;
     }
 
@@ -96,14 +97,13 @@ public:
     long line_number() const { return line_number_; }
 
 private:
-    bool next_across_blocks(std::string_view& line);
+    void start_window();
+    bool next_across_blocks(std::string_view& line, std::size_t searched);
     bool refill();
 
     std::unique_ptr<byte_source> owned_source_;
     byte_source* source_;
-    std::vector<char> buffer_;
-    std::size_t begin_ = 0;  // first byte not yet handed out
-    std::size_t end_ = 0;    // one past the last byte read
+    read_window window_;  // from window_.begin on: the bytes not yet handed out
     bool at_end_ = false;
     long line_number_ = 0;
     bool too_long_ = false;

@@ -6,6 +6,7 @@
 #include "line_reader.h"
 #include "test_support.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
@@ -440,28 +441,37 @@ std::string as_mmcif(const std::string& pdb, int copies)
     return text + rows;
 }
 
+// Short lines of any length up to `at`, the last one ending right there.
+void add_lines_up_to(std::string& text, std::size_t at)
+{
+    const std::string row(79, 'x');
+    while (text.size() + 100 < at)
+        text += row.substr(0, 20 + text.size() % 60) + "\n";
+    text += std::string(at - text.size() - 1, 'y') + "\n";
+}
+
 } // namespace
 
-// Files large enough to be read ahead on a second thread: every line comes
-// out as it is in the file, lines across the blocks read ahead included
-// (longer ones than the room kept before a block too), a line over 1 MiB
-// is a failure at its number, and structures read as small files do.
-TEST(StructureKinds, LargeFilesReadAhead)
+// Files large enough to be read through mapped windows: every line comes
+// out as it is in the file, lines across the ends of windows included (the
+// longest line there may be, beginning where the next window does, too),
+// and across the end of the last window, after which the rest is read; a
+// line over 1 MiB is a failure at its number, and structures read as
+// small files do.
+TEST(StructureKinds, LargeFilesReadThroughWindows)
 {
     scratch_dir dir;
+    const std::size_t window = mapped_window_size;
+    const std::size_t stride = mapped_window_stride;
+    const std::size_t longest = line_reader::max_line_length;
     std::string text;
-    const std::string row(79, 'x');
-    while (text.size() < (std::size_t{10} << 20)) {
-        const std::size_t at = text.size();
-        // Lines across the ends of the first and third blocks: one that
-        // began more, one less than 64 kB before.
-        if (at > (std::size_t{1} << 20) - 90'000 && at < (std::size_t{1} << 20) - 70'000)
-            text += std::string(100'000, 'L') + "\n";
-        else if (at > (std::size_t{3} << 20) - 21'000 && at < (std::size_t{3} << 20) - 20'000)
-            text += "\r\n\n" + std::string(70'000, 'M') + "\r\n";
-        else
-            text += row.substr(0, 20 + at % 60) + "\n";
-    }
+    add_lines_up_to(text, window - 70'000);
+    text += std::string(longest / 2, 'L') + "\n";
+    add_lines_up_to(text, 2 * stride);
+    text += std::string(longest, 'M') + "\n";
+    add_lines_up_to(text, 2 * stride + window - 20'000);
+    text += "\r\n\n" + std::string(70'000, 'N') + "\r\n";
+    add_lines_up_to(text, 3 * stride + window + 5'000);
     text += "last line without a line feed";
     write_file(dir.path("lines.txt"), text);
     for (const bool through_kind_test : {false, true}) {
@@ -470,7 +480,7 @@ TEST(StructureKinds, LargeFilesReadAhead)
         EXPECT_EQ(failure, "");
     }
     {
-        // Read by copying, in pieces that do not fit the blocks.
+        // Read by copying, in pieces that do not fit the windows.
         const file_descriptor file = open_for_reading(dir.path("lines.txt"));
         const auto bytes = open_plain(file.get());
         std::string copied;
@@ -481,11 +491,18 @@ TEST(StructureKinds, LargeFilesReadAhead)
         EXPECT_EQ(bytes->failure(), nullptr);
     }
 
-    std::string too_long = std::string(5 << 20, '\n') + std::string(3 << 20, 'x') + "\n" + text;
-    write_file(dir.path("long.txt"), too_long);
-    std::string failure;
-    EXPECT_EQ(lines_read(dir.path("long.txt"), false, failure).size(), std::size_t{5} << 20);
-    EXPECT_EQ(failure, "line " + std::to_string((5 << 20) + 1) + " is longer than 1 MiB");
+    // One byte more than the longest line: in a window, across the end of
+    // one, in the rest after the last one.
+    for (const std::size_t at : {std::size_t{5} << 20, 2 * stride, 3 * stride + window - 1000}) {
+        std::string too_long;
+        add_lines_up_to(too_long, at);
+        const long line = static_cast<long>(lines_of(too_long).size()) + 1;
+        too_long += std::string(longest + 1, 'x') + "\n" + text.substr(0, 3 * window);
+        write_file(dir.path("long.txt"), too_long);
+        std::string failure;
+        EXPECT_EQ(lines_read(dir.path("long.txt"), false, failure).size(), static_cast<std::size_t>(line - 1));
+        EXPECT_EQ(failure, "line " + std::to_string(line) + " is longer than 1 MiB");
+    }
 
     // 1hel at the end of large PDB and mmCIF files: the output of the small file.
     const std::string pdb = read_file(example("1hel.pdb"));
@@ -494,11 +511,11 @@ TEST(StructureKinds, LargeFilesReadAhead)
     for (const std::string& line : lines_of(pdb))
         if (line.rfind("ATOM  ", 0) == 0)
             filler += line.substr(0, 21) + "Z" + line.substr(22) + "\n";
-    while (big_pdb.size() < (std::size_t{9} << 20))
+    while (big_pdb.size() < 2 * window)
         big_pdb += filler;
     write_file(dir.path("big.pdb"), big_pdb + pdb);
-    write_file(dir.path("big.cif"), as_mmcif(pdb, 250));
-    ASSERT_GT(read_file(dir.path("big.cif")).size(), std::size_t{8} << 20);
+    write_file(dir.path("big.cif"), as_mmcif(pdb, 600));
+    ASSERT_GT(read_file(dir.path("big.cif")).size(), 2 * window);
     for (const std::string& pair : lysozyme_pairs) {
         std::vector<std::string> words;
         for (std::size_t at = 0; at < pair.size();) {
@@ -516,4 +533,43 @@ TEST(StructureKinds, LargeFilesReadAhead)
         EXPECT_EQ(run_on(dir.path("big.pdb")), expected);
         EXPECT_EQ(run_on(dir.path("big.cif")), expected);
     }
+}
+
+// A large file made shorter while it is read: the lines before the cut come
+// out as they were, the reading ends in a failure that says so, and the
+// program is not killed by the signal that reading a page the file no
+// longer has raises. That signal, sent for anything else, still kills.
+TEST(StructureKinds, FileCutShortWhileRead)
+{
+    scratch_dir dir;
+    std::string text;
+    add_lines_up_to(text, 3 * mapped_window_size);
+    const std::string path = dir.path("cut.txt");
+    write_file(path, text);
+    const std::size_t cut = mapped_window_stride + 12'345;
+    const std::vector<std::string> all = lines_of(text);
+    const std::size_t lines_before_cut = lines_of(text.substr(0, cut)).size() - 1;
+
+    std::vector<std::string> read;
+    std::string failure;
+    {
+        const file_descriptor file = open_for_reading(path);
+        const auto bytes = open_plain(file.get());
+        line_reader lines(*bytes);
+        std::string_view line;
+        while (read.size() < 1000 && lines.next(line))
+            read.emplace_back(line);
+        ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(cut)), 0);
+        while (lines.next(line))
+            read.emplace_back(line);
+        failure = lines.failure() != nullptr ? lines.failure()->reason : "";
+    }
+    EXPECT_EQ(failure, "the file got shorter while it was read");
+    ASSERT_GE(read.size(), lines_before_cut);
+    EXPECT_EQ(std::vector<std::string>(read.begin(), read.begin() + static_cast<long>(lines_before_cut)),
+              std::vector<std::string>(all.begin(), all.begin() + static_cast<long>(lines_before_cut)));
+    for (std::size_t i = lines_before_cut + 1; i < read.size(); ++i)
+        ASSERT_EQ(read[i], "") << "line " << i + 1;
+
+    EXPECT_EXIT(::raise(SIGBUS), ::testing::KilledBySignal(SIGBUS), "");
 }
