@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -89,6 +90,7 @@ public:
     {
         window_.begin += length + 1;
         ++line_number_;
+        fetch_ahead();
     }
 
     // Why the lines ended early, or null when they reached the end of the file.
@@ -97,6 +99,18 @@ public:
     long line_number() const { return line_number_; }
 
 private:
+    // Asks for the bytes a few lines ahead to be fetched into the cache
+    // now: the processor's own fetching stops at the end of every page,
+    // and the pages of a mapped file come one by one from memory.
+    void fetch_ahead() const
+    {
+        // An address, not a pointer into the window: it may lie past its end.
+        const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(window_.data) + window_.begin + fetch_distance;
+        __builtin_prefetch(reinterpret_cast<const void*>(ahead));
+        __builtin_prefetch(reinterpret_cast<const void*>(ahead + 64));
+    }
+    static constexpr std::size_t fetch_distance = 2048;
+
     void start_window();
     bool next_across_blocks(std::string_view& line, std::size_t searched);
     bool refill();
