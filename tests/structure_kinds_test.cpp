@@ -571,5 +571,6 @@ TEST(StructureKinds, FileCutShortWhileRead)
     for (std::size_t i = lines_before_cut + 1; i < read.size(); ++i)
         ASSERT_EQ(read[i], "") << "line " << i + 1;
 
-    EXPECT_EXIT(::raise(SIGBUS), ::testing::KilledBySignal(SIGBUS), "");
+    // (Killed by it, or by the handler there was before, such as a sanitizer's.)
+    EXPECT_DEATH(::raise(SIGBUS), "");
 }
