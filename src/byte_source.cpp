@@ -9,8 +9,6 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
-#include <optional>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
