@@ -464,14 +464,21 @@ TEST(StructureKinds, LargeFilesReadThroughWindows)
     const std::size_t window = mapped_window_size;
     const std::size_t stride = mapped_window_stride;
     const std::size_t longest = line_reader::max_line_length;
+    // A window hands out its bytes up to some way before its end: each of
+    // these lines reaches well across that place.
     std::string text;
     add_lines_up_to(text, window - 70'000);
     text += std::string(longest / 2, 'L') + "\n";
+    // The longest line there may be, beginning where the third window
+    // does: the unread end of the second window can be all of it.
     add_lines_up_to(text, 2 * stride);
     text += std::string(longest, 'M') + "\n";
-    add_lines_up_to(text, 2 * stride + window - 20'000);
-    text += "\r\n\n" + std::string(70'000, 'N') + "\r\n";
-    add_lines_up_to(text, 3 * stride + window + 5'000);
+    add_lines_up_to(text, 2 * stride + window - 200'000);
+    text += "\r\n\n" + std::string(300'000, 'N') + "\r\n";
+    // Across the end of the last window, after which the rest is read.
+    add_lines_up_to(text, 3 * stride + window - 200'000);
+    text += std::string(300'000, 'P') + "\n";
+    add_lines_up_to(text, 3 * stride + window + 200'000);
     text += "last line without a line feed";
     write_file(dir.path("lines.txt"), text);
     for (const bool through_kind_test : {false, true}) {
@@ -492,12 +499,16 @@ TEST(StructureKinds, LargeFilesReadThroughWindows)
     }
 
     // One byte more than the longest line: in a window, across the end of
-    // one, in the rest after the last one.
-    for (const std::size_t at : {std::size_t{5} << 20, 2 * stride, 3 * stride + window - 1000}) {
+    // one, and in the rest after the last one.
+    struct {
+        std::size_t at;
+        std::size_t more;  // the bytes after that line
+    } long_lines[] = {{std::size_t{5} << 20, 2 * window}, {2 * stride, window}, {3 * stride + window - 1000, 0}};
+    for (const auto& [at, more] : long_lines) {
         std::string too_long;
         add_lines_up_to(too_long, at);
         const long line = static_cast<long>(lines_of(too_long).size()) + 1;
-        too_long += std::string(longest + 1, 'x') + "\n" + text.substr(0, 3 * window);
+        too_long += std::string(longest + 1, 'x') + "\n" + text.substr(0, more);
         write_file(dir.path("long.txt"), too_long);
         std::string failure;
         EXPECT_EQ(lines_read(dir.path("long.txt"), false, failure).size(), static_cast<std::size_t>(line - 1));
