@@ -338,6 +338,16 @@ template <block_classifier classify>
                                                        line_bits& words)
 {
     std::uint64_t before = 0;
+    if (available >= line_masks::max_length) {
+        // The common case, with all four blocks whole: the same checks with
+        // nothing to cut off.
+        for (std::size_t block = 0; block < 4; ++block)
+            if (const std::size_t result = check_block(block, classify(bytes + block * 64), line_masks::max_length,
+                                                       starts, places, before, words);
+                result != next_block)
+                return result;
+        return no_line;
+    }
     for (std::size_t block = 0; block < blocks_to_scan(available); ++block)
         if (const std::size_t result =
                 check_block(block, classify(bytes + block * 64), available, starts, places, before, words);
